@@ -4,8 +4,9 @@
 
 QString textOf(std::string_view bytes)
 {
-    const std::u16string wide = exchange::cp1251ToUtf16(bytes);
-    return QString(reinterpret_cast<const QChar *>(wide.data()), static_cast<qsizetype>(wide.size()));
+    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+    exchange::cp1251ToUtf16(bytes, reinterpret_cast<char16_t *>(text.data()));
+    return text;
 }
 
 QString textOf(const QByteArray &bytes)

@@ -260,6 +260,16 @@ void TForm1::setUnlocked(QLineEdit *field, bool unlocked)
     field->setPalette(palette);
 }
 
+// A field that already holds the text is left alone: writing it again is no change, and
+// a flood of identical records would otherwise re-lay out seven fields per datagram and
+// throw away the user's cursor in them.
+void TForm1::writeField(QLineEdit *field, std::string_view bytes)
+{
+    const QString text = textOf(bytes);
+    if (field->text() != text)
+        field->setText(text);
+}
+
 void TForm1::clearMemo1()
 {
     // Emptying the received-data view is no change: it must not run the decoder.
@@ -367,9 +377,9 @@ void TForm1::decodeIntoReadBack(std::string_view firstLine)
     };
     for (const auto &[value, field] : targets) {
         if (value->has_value())
-            field->setText(textOf(std::string_view(**value)));
+            writeField(field, **value);
     }
-    m_ui->Edit7->setText(textOf(std::string_view(decoded.mac)));
+    writeField(m_ui->Edit7, decoded.mac);
 }
 
 void TForm1::Button7Click(QObject *)

@@ -112,6 +112,7 @@ private:
     void addMemo1Line(const QString &line);
     void addMemo2Line(const QString &line);
     void decodeIntoReadBack(std::string_view firstLine);
+    void writeField(QLineEdit *field, std::string_view bytes);
     void flushReceivedViews();
     qint32 integerOf(QLineEdit *field) const;
     void setStatus(const QString &text);

@@ -21,6 +21,8 @@ struct Peer {
     explicit Peer(const char *address = "127.0.0.1", quint16 port = 0)
     {
         QVERIFY(socket.bind(QHostAddress(QString::fromLatin1(address)), port));
+        // Room for the echoes of a whole burst, which come back before the test reads any.
+        socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1 << 20);
     }
     QList<QNetworkDatagram> received;
     bool waitFor(int count, int ms = 3000)
@@ -145,14 +147,13 @@ private slots:
         w.programmingMode(true);
         receptionOn();
         Peer peer;
-        const int count = 300;
+        // One burst, sent while the window's thread is busy here: more than one read batch
+        // waits in the socket, so the views take a full batch and then the rest.
+        const int count = UdpListener::kReadBatch + 44;
         for (int i = 0; i < count; ++i) {
             const QByteArray payload = i == count - 2 ? QByteArray("<10#20#1.2.3.4#5.6.7.8#9.A.B.C#D.E.F.10#MAC-") + QByteArray::number(i) + ">"
                                                       : "line " + QByteArray::number(i) + "\r\nsecond";
-            peer.socket.writeDatagram(payload, QHostAddress("127.0.0.1"), 6022);
-            // Bursts of 50: each arrives within one turn, and none overflows the socket buffer.
-            if (i % 50 == 49)
-                QVERIFY(peer.waitFor(i + 1, 5000));
+            QCOMPARE(peer.socket.writeDatagram(payload, QHostAddress("127.0.0.1"), 6022), qint64(payload.size()));
         }
         QVERIFY(peer.waitFor(count, 5000));
         QCOMPARE(w.platform.beeps, count);

@@ -139,6 +139,26 @@ private slots:
                                           "255.255.255.0", "00-AC-6E-24-18-02"}));
     }
 
+    // A device that repeats its record must not disturb the user editing a read-back field.
+    void aRepeatedRecordLeavesTheEditedFieldAlone()
+    {
+        w.create();
+        w.programmingMode(true);
+        QLineEdit *own = w.ui().Edit8;
+        for (int i = 0; i < 2; ++i) {
+            w.ui().Memo1->clear();
+            w.ui().Memo1->appendPlainText(kSample);
+            if (i == 0)
+                own->setSelection(4, 3);
+        }
+        QCOMPARE(own->selectedText(), QString("168"));
+        QCOMPARE(own->cursorPosition(), 7);
+        // A record that does change the field still writes it.
+        w.ui().Memo1->clear();
+        w.ui().Memo1->appendPlainText(QString(kSample).replace("77.8D", "77.8E"));
+        QCOMPARE(own->text(), QString("192.168.119.142"));
+    }
+
     void decoderIsSilentOutsideProgrammingMode()
     {
         w.create();

@@ -96,8 +96,12 @@ void convertInOrder(const std::string_view* fields, DecodedConfig& out)
 
 std::string_view firstLine(std::string_view text)
 {
-    const size_t end = text.find_first_of("\r\n");
-    return end == std::string_view::npos ? text : text.substr(0, end);
+    // A plain scan: find_first_of tests every byte against the set with a call of its own,
+    // and this runs once for every datagram received.
+    size_t end = 0;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n')
+        ++end;
+    return text.substr(0, end);
 }
 
 DecodedConfig decodeConfigRecord(std::string_view line)

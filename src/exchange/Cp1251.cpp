@@ -48,13 +48,18 @@ bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
 } // namespace
 
+void cp1251ToUtf16(std::string_view bytes, char16_t *out)
+{
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        out[i] = b < 0x80 ? static_cast<char16_t>(b) : kHighHalf[b - 0x80];
+    }
+}
+
 std::u16string cp1251ToUtf16(std::string_view bytes)
 {
     std::u16string text(bytes.size(), u'\0');
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        text[i] = b < 0x80 ? static_cast<char16_t>(b) : kHighHalf[b - 0x80];
-    }
+    cp1251ToUtf16(bytes, text.data());
     return text;
 }
 

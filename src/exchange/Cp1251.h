@@ -9,6 +9,9 @@ namespace exchange {
 
 // One UTF-16 code unit per byte; 0x00-0x7F unchanged.
 std::u16string cp1251ToUtf16(std::string_view bytes);
+// The same into room for bytes.size() code units, so a caller can decode straight into
+// a string of its own.
+void cp1251ToUtf16(std::string_view bytes, char16_t *out);
 
 // One byte per character. A character the code page lacks becomes '?': a surrogate
 // pair (one character) gives a single '?', and so does a lone surrogate.

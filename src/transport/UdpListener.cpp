@@ -28,7 +28,7 @@ void UdpBinding::sendTo(const QByteArray &data, const QHostAddress &address, qui
 
 UdpListener::UdpListener(QObject *parent) : QObject(parent)
 {
-    m_buffer.resize(kBufferSize);
+    m_buffer.resize(kBufferSize + 1);
 }
 
 UdpListener::~UdpListener()
@@ -107,16 +107,13 @@ void UdpListener::readPending(UdpBinding *binding)
     // flood; the socket notifier fires again while datagrams are waiting.
     for (int n = 0; n < kReadBatch && binding->socket && binding->socket->hasPendingDatagrams(); ++n) {
         QUdpSocket *socket = binding->socket.get();
-        const qint64 size = socket->pendingDatagramSize();
-        if (size > kBufferSize || size < 0) {
-            // Longer than the receive buffer: dropped whole, never shown truncated.
-            socket->readDatagram(nullptr, 0);
-            continue;
-        }
         QHostAddress peer;
         quint16 peerPort = 0;
-        const qint64 got = socket->readDatagram(m_buffer.data(), kBufferSize, &peer, &peerPort);
-        if (got < 0)
+        // One byte more than the largest datagram taken: a datagram that fills it is longer
+        // than the receive buffer and is dropped whole, never shown truncated. This spares
+        // a separate peek at the size of every datagram.
+        const qint64 got = socket->readDatagram(m_buffer.data(), kBufferSize + 1, &peer, &peerPort);
+        if (got < 0 || got > kBufferSize)
             continue;
         binding->peerAddress = peer;
         binding->peerPort = peerPort;
