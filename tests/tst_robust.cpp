@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QNetworkDatagram>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTextBlock>
 #include <QTimer>
 #include <QUdpSocket>
@@ -202,6 +203,19 @@ private slots:
         form.reset();
         QVERIFY(QFileInfo(path).isDir());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+    }
+
+    void exitInAWorkingDirectoryNobodyMayWrite()
+    {
+        // By default the history goes to the working directory. /proc takes no new file,
+        // not even from root: the write fails and the exit goes on.
+        const QString before = QDir::currentPath();
+        const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+        QVERIFY(QDir::setCurrent(QStringLiteral("/proc")));
+        auto form = std::make_unique<TForm1>(w.platform);
+        form->show();
+        form.reset();
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/iphist.dat")));
     }
 };
 

@@ -270,6 +270,20 @@ private slots:
         QCOMPARE(w.platform.errors, QStringList());
     }
 
+    void markupInAPayloadShowsLiterally()
+    {
+        FakePeer peer;
+        QVERIFY(peer.start("127.0.0.1:6022", false));
+        tcpMode(true);
+        w.ui().Edit2->setText("127.0.0.1");
+        w.ui().Button2->click();
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QString("127.0.0.1 - Подключен"), 5000);
+        peer.command("send <b>x</b><img src=x>");
+        QTRY_COMPARE_WITH_TIMEOUT(w.ui().Memo1->toPlainText(), QString("127.0.0.1<b>x</b><img src=x>"), 5000);
+        QCOMPARE(lastLine(w.ui().Memo2), QString("127.0.0.1<b>x</b><img src=x>"));
+        QCOMPARE(w.ui().StatusPanel0->textFormat(), Qt::PlainText);
+    }
+
     void peerResetsAndFloods()
     {
         FakePeer peer;
@@ -286,7 +300,7 @@ private slots:
             peer.command(orderly ? "close" : "reset");
             QVERIFY(peer.waitFor(orderly ? "done close" : "done reset"));
             peer.lines.clear();
-            QTRY_VERIFY_WITH_TIMEOUT(status().endsWith(kDisconnected), 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(status(), QString("192.168.119.141 - ") + kDisconnected, 5000);
             w.ui().Button3->click();
             QVERIFY(registry().isEmpty());
         }
