@@ -284,7 +284,13 @@ void TForm1::addMemo1Line(const QString &line)
 
 void TForm1::addMemo2Line(const QString &line)
 {
+    // What the program adds to the log is never undone: Ctrl+Z must not take received
+    // traffic out of it, and an undo step per line would grow with the log. What the user
+    // typed since the last addition can still be undone.
+    QTextDocument *log = m_ui->Memo2->document();
+    log->setUndoRedoEnabled(false);
     m_ui->Memo2->appendPlainText(line);
+    log->setUndoRedoEnabled(true);
 }
 
 void TForm1::flushReceivedViews()
@@ -297,7 +303,7 @@ void TForm1::flushReceivedViews()
         m_pendingMemo1.reset();
     }
     if (!m_pendingMemo2.isEmpty()) {
-        m_ui->Memo2->appendPlainText(m_pendingMemo2.join(QLatin1Char('\n')));
+        addMemo2Line(m_pendingMemo2.join(QLatin1Char('\n')));
         m_pendingMemo2.clear();
     }
 }

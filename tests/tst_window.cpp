@@ -211,6 +211,27 @@ private slots:
         QCOMPARE(w.platform.errors, QStringList());
     }
 
+    // Undo in the log takes back what the user typed, never what the program added.
+    void undoInTheLogKeepsWhatWasAdded()
+    {
+        w.create();
+        QPlainTextEdit *log = w.ui().Memo2;
+        w.ui().PageControl1->setCurrentWidget(log->parentWidget());
+        log->setFocus();
+        log->moveCursor(QTextCursor::End);
+        QTest::keyClicks(log, "typed");
+        w.ui().Button10->click();
+        const QString withLine = log->toPlainText();
+        QVERIFY(withLine.endsWith("typed\n<6024#6025#192.168.119.1#192.168.119.141#192.168.119.240#255.255.255.0#00-AC-6E-24-18-02>"));
+        log->undo();
+        QCOMPARE(log->toPlainText(), withLine);
+        log->moveCursor(QTextCursor::End);
+        QTest::keyClicks(log, "!");
+        QVERIFY(log->document()->isUndoAvailable());
+        log->undo();
+        QCOMPARE(log->toPlainText(), withLine);
+    }
+
     void mirrorsFollowTyping()
     {
         w.create();
