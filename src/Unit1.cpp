@@ -43,6 +43,17 @@ bool isIdentifier(const QString &name)
     return true;
 }
 
+// What the program adds to a view is never undone: Ctrl+Z must not take received traffic
+// back out, and an undo step per line would grow with the log. What the user typed since
+// the last addition can still be undone.
+void appendLine(QPlainTextEdit *view, const QString &line)
+{
+    QTextDocument *document = view->document();
+    document->setUndoRedoEnabled(false);
+    view->appendPlainText(line);
+    document->setUndoRedoEnabled(true);
+}
+
 const QColor clWindow(0xFF, 0xFF, 0xFF);
 const QColor cl3DLight(0xE3, 0xE3, 0xE3);
 
@@ -279,18 +290,12 @@ void TForm1::clearMemo1()
 
 void TForm1::addMemo1Line(const QString &line)
 {
-    m_ui->Memo1->appendPlainText(line);
+    appendLine(m_ui->Memo1, line);
 }
 
 void TForm1::addMemo2Line(const QString &line)
 {
-    // What the program adds to the log is never undone: Ctrl+Z must not take received
-    // traffic out of it, and an undo step per line would grow with the log. What the user
-    // typed since the last addition can still be undone.
-    QTextDocument *log = m_ui->Memo2->document();
-    log->setUndoRedoEnabled(false);
-    m_ui->Memo2->appendPlainText(line);
-    log->setUndoRedoEnabled(true);
+    appendLine(m_ui->Memo2, line);
 }
 
 void TForm1::flushReceivedViews()
@@ -299,7 +304,7 @@ void TForm1::flushReceivedViews()
         // The decoder has run for every datagram already.
         const QSignalBlocker blocker(m_ui->Memo1);
         m_ui->Memo1->clear();
-        m_ui->Memo1->appendPlainText(*m_pendingMemo1);
+        appendLine(m_ui->Memo1, *m_pendingMemo1);
         m_pendingMemo1.reset();
     }
     if (!m_pendingMemo2.isEmpty()) {

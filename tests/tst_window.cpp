@@ -211,25 +211,35 @@ private slots:
         QCOMPARE(w.platform.errors, QStringList());
     }
 
-    // Undo in the log takes back what the user typed, never what the program added.
-    void undoInTheLogKeepsWhatWasAdded()
+    // Undo in a view takes back what the user typed, never what the program added.
+    void undoKeepsWhatTheProgramAdded_data()
     {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("added");
+        QTest::newRow("received-data view") << "Memo1" << QString(kSample);
+        QTest::newRow("log") << "Memo2"
+                             << "<6024#6025#192.168.119.1#192.168.119.141#192.168.119.240#255.255.255.0#00-AC-6E-24-18-02>";
+    }
+    void undoKeepsWhatTheProgramAdded()
+    {
+        QFETCH(QString, view);
+        QFETCH(QString, added);
         w.create();
-        QPlainTextEdit *log = w.ui().Memo2;
-        w.ui().PageControl1->setCurrentWidget(log->parentWidget());
-        log->setFocus();
-        log->moveCursor(QTextCursor::End);
-        QTest::keyClicks(log, "typed");
+        auto *memo = w.form->findChild<QPlainTextEdit *>(view);
+        w.ui().PageControl1->setCurrentWidget(memo->parentWidget());
+        memo->setFocus();
+        memo->moveCursor(QTextCursor::End);
+        QTest::keyClicks(memo, "typed");
         w.ui().Button10->click();
-        const QString withLine = log->toPlainText();
-        QVERIFY(withLine.endsWith("typed\n<6024#6025#192.168.119.1#192.168.119.141#192.168.119.240#255.255.255.0#00-AC-6E-24-18-02>"));
-        log->undo();
-        QCOMPARE(log->toPlainText(), withLine);
-        log->moveCursor(QTextCursor::End);
-        QTest::keyClicks(log, "!");
-        QVERIFY(log->document()->isUndoAvailable());
-        log->undo();
-        QCOMPARE(log->toPlainText(), withLine);
+        const QString withLine = memo->toPlainText();
+        QVERIFY(withLine.endsWith("typed\n" + added));
+        memo->undo();
+        QCOMPARE(memo->toPlainText(), withLine);
+        memo->moveCursor(QTextCursor::End);
+        QTest::keyClicks(memo, "!");
+        QVERIFY(memo->document()->isUndoAvailable());
+        memo->undo();
+        QCOMPARE(memo->toPlainText(), withLine);
     }
 
     void mirrorsFollowTyping()
