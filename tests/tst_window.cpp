@@ -144,18 +144,18 @@ private slots:
     {
         w.create();
         w.programmingMode(true);
-        QLineEdit *own = w.ui().Edit8;
-        for (int i = 0; i < 2; ++i) {
+        auto receive = [&](const QString &record) {
             w.ui().Memo1->clear();
-            w.ui().Memo1->appendPlainText(kSample);
-            if (i == 0)
-                own->setSelection(4, 3);
-        }
+            w.ui().Memo1->appendPlainText(record);
+        };
+        QLineEdit *own = w.ui().Edit8;
+        receive(kSample);
+        own->setSelection(4, 3);
+        receive(kSample);
         QCOMPARE(own->selectedText(), QString("168"));
         QCOMPARE(own->cursorPosition(), 7);
         // A record that does change the field still writes it.
-        w.ui().Memo1->clear();
-        w.ui().Memo1->appendPlainText(QString(kSample).replace("77.8D", "77.8E"));
+        receive(QString(kSample).replace("77.8D", "77.8E"));
         QCOMPARE(own->text(), QString("192.168.119.142"));
     }
 
