@@ -2,6 +2,7 @@
 
 #include "ui_Unit1.h"
 
+#include "ReceivedViews.h"
 #include "TextCodec.h"
 #include "exchange/AddressMirrors.h"
 #include "exchange/ConfigDecoder.h"
@@ -43,15 +44,9 @@ bool isIdentifier(const QString &name)
     return true;
 }
 
-// What the program adds to a view is never undone: Ctrl+Z must not take received traffic
-// back out, and an undo step per line would grow with the log. What the user typed since
-// the last addition can still be undone.
-void appendLine(QPlainTextEdit *view, const QString &line)
+std::string_view viewOf(const QByteArray &bytes)
 {
-    QTextDocument *document = view->document();
-    document->setUndoRedoEnabled(false);
-    view->appendPlainText(line);
-    document->setUndoRedoEnabled(true);
+    return {bytes.constData(), static_cast<size_t>(bytes.size())};
 }
 
 const QColor clWindow(0xFF, 0xFF, 0xFF);
@@ -66,12 +61,13 @@ TForm1::TForm1(Platform &platform, const QString &historyFile, QWidget *parent)
     m_ui->StatusBar1->addWidget(m_ui->StatusPanel0);
     m_ui->StatusBar1->addWidget(m_ui->StatusPanel1, 1);
 
+    m_views = new ReceivedViews(m_ui->Memo1, m_ui->Memo2, this);
     UDPClient = new UdpClient(this);
     UDPServer = new UdpListener(this);
     UDPServer->setHandler([this](const QByteArray &data, UdpBinding &binding) {
         UDPServerUDPRead(UDPServer, data, binding);
     });
-    UDPServer->setBatchDone([this] { flushReceivedViews(); });
+    UDPServer->setBatchDone([this](bool moreWaiting) { m_views->receiveDone(moreWaiting); });
     IdIPWatch1 = new IpWatch(m_platform, historyFile, this);
     Client1 = new TcpClientSocket(this);
     Client1->Name = QStringLiteral("Client1");
@@ -233,6 +229,7 @@ void TForm1::bindEvents(TcpClientSocket *client, NotifyHandler onConnect, Notify
         guarded([&] { (this->*onError)(sender, sender, event, code); });
     };
     client->reportError = [this](const QString &text) { m_platform.showError(text); };
+    client->readDone = [this](bool moreWaiting) { m_views->receiveDone(moreWaiting); };
 }
 
 TcpClientSocket *TForm1::findNamedClient(const QString &name) const
@@ -281,36 +278,32 @@ void TForm1::writeField(QLineEdit *field, std::string_view bytes)
         field->setText(text);
 }
 
+// Emptying the received-data view is no change: it does not run the decoder.
 void TForm1::clearMemo1()
 {
-    // Emptying the received-data view is no change: it must not run the decoder.
-    const QSignalBlocker blocker(m_ui->Memo1);
-    m_ui->Memo1->clear();
+    m_views->clear(m_ui->Memo1);
 }
 
+// A line added to the received-data view is a change: the decoder runs on its first line.
 void TForm1::addMemo1Line(const QString &line)
 {
-    appendLine(m_ui->Memo1, line);
+    m_views->addLineNow(m_ui->Memo1, line);
 }
 
 void TForm1::addMemo2Line(const QString &line)
 {
-    appendLine(m_ui->Memo2, line);
+    m_views->addLineNow(m_ui->Memo2, line);
 }
 
-void TForm1::flushReceivedViews()
+// What a receive handler shows: Memo1 is emptied and given the text as its one line, which
+// runs the decoder once, on the text's first line. The views take it when the burst of
+// input is over (ReceivedViews); the decoder runs now, once for every receive.
+QString TForm1::showReceived(std::string_view bytes)
 {
-    if (m_pendingMemo1) {
-        // The decoder has run for every datagram already.
-        const QSignalBlocker blocker(m_ui->Memo1);
-        m_ui->Memo1->clear();
-        appendLine(m_ui->Memo1, *m_pendingMemo1);
-        m_pendingMemo1.reset();
-    }
-    if (!m_pendingMemo2.isEmpty()) {
-        addMemo2Line(m_pendingMemo2.join(QLatin1Char('\n')));
-        m_pendingMemo2.clear();
-    }
+    QString text = textOf(bytes);
+    m_views->replaceReceived(text);
+    decodeIntoReadBack(bytes);
+    return text;
 }
 
 // ---- main window ----------------------------------------------------------------------
@@ -335,7 +328,7 @@ void TForm1::BitBtn1Click(QObject *)
 
 void TForm1::Button8Click(QObject *)
 {
-    m_ui->Memo2->clear();
+    m_views->clear(m_ui->Memo2);
 }
 
 // ---- programming mode -----------------------------------------------------------------
@@ -373,14 +366,14 @@ void TForm1::Memo1Change(QObject *)
     decodeIntoReadBack(stdBytesOf(m_ui->Memo1->document()->firstBlock().text()));
 }
 
-// One run of the decoder on what is the first line of Memo1 at that moment.
-void TForm1::decodeIntoReadBack(std::string_view firstLine)
+// One run of the decoder on the first line of the text that Memo1 holds at that moment.
+void TForm1::decodeIntoReadBack(std::string_view text)
 {
     if (!m_ui->CheckBox3->isChecked())
         return;
     m_platform.beep();
     const exchange::DecodedConfig decoded = exchange::decodeConfigRecord(
-        m_ui->CheckBox8->isChecked() ? std::string_view(exchange::kSampleRecord) : exchange::firstLine(firstLine));
+        m_ui->CheckBox8->isChecked() ? std::string_view(exchange::kSampleRecord) : exchange::firstLine(text));
     const std::pair<const std::optional<std::string> *, QLineEdit *> targets[] = {
         {&decoded.telemetryPort, m_ui->Edit4}, {&decoded.h323Port, m_ui->Edit11},
         {&decoded.gateway, m_ui->Edit18},      {&decoded.ownAddress, m_ui->Edit8},
@@ -557,14 +550,8 @@ void TForm1::CheckBox1Click(QObject *)
 
 void TForm1::UDPServerUDPRead(QObject *, const QByteArray &AData, UdpBinding &ABinding)
 {
-    // Memo1 is emptied and given the text (one decode of its first line, which is the
-    // text's own first line); Memo2 gets the line. The views themselves are updated once
-    // per batch by flushReceivedViews, before anything else can look at them.
-    const std::string_view bytes(AData.constData(), static_cast<size_t>(AData.size()));
-    QString text = textOf(bytes);
-    decodeIntoReadBack(bytes);
-    m_pendingMemo2.append(text);
-    m_pendingMemo1 = std::move(text);
+    const std::string_view bytes = viewOf(AData);
+    m_views->appendToLog(showReceived(bytes));
     const std::string reply = exchange::echoReply(stdBytesOf(m_platform.localHostName()), bytes);
     ABinding.sendTo(QByteArray::fromStdString(reply), ABinding.peerAddress, ABinding.peerPort);
 }
@@ -662,7 +649,12 @@ void TForm1::Button2Click(QObject *)
 void TForm1::Button3Click(QObject *)
 {
     if (!m_ui->CheckBox6->isChecked()) {
+        // A pending attempt ends here, and ends as a closed connection does: with the
+        // disconnect text. Nothing of it can connect later.
+        const bool attempting = Client1->connecting();
         Client1->setActive(false);
+        if (attempting)
+            Client1Disconnect(this, Client1);
         enableTransportChoice();
         return;
     }
@@ -695,10 +687,9 @@ void TForm1::Client1Disconnect(QObject *, TcpClientSocket *)
 
 void TForm1::Client1Read(QObject *, TcpClientSocket *Socket)
 {
-    clearMemo1();
     const QByteArray text = Socket->receiveText();
-    addMemo1Line(textOf(Client1->Host + text));
-    addMemo2Line(textOf(text));
+    showReceived(viewOf(Client1->Host + text));
+    m_views->appendToLog(textOf(text));
 }
 
 void TForm1::Client1Error(QObject *, TcpClientSocket *, TcpClientSocket::ErrorEvent, int &ErrorCode)
@@ -726,9 +717,6 @@ void TForm1::TCPClientError(QObject *, TcpClientSocket *Socket, TcpClientSocket:
 
 void TForm1::TCPSocketClientOnRead(QObject *, TcpClientSocket *Socket)
 {
-    clearMemo1();
     const QByteArray text = Socket->receiveText();
-    const QString line = textOf(Socket->remoteAddress() + text);
-    addMemo1Line(line);
-    addMemo2Line(line);
+    m_views->appendToLog(showReceived(viewOf(Socket->remoteAddress() + text)));
 }

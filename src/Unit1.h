@@ -16,6 +16,7 @@ class Platform;
 class QLineEdit;
 class QPlainTextEdit;
 class IpWatch;
+class ReceivedViews;
 class UdpBinding;
 class UdpClient;
 class UdpListener;
@@ -111,9 +112,9 @@ private:
     void clearMemo1();
     void addMemo1Line(const QString &line);
     void addMemo2Line(const QString &line);
-    void decodeIntoReadBack(std::string_view firstLine);
+    QString showReceived(std::string_view bytes);
+    void decodeIntoReadBack(std::string_view text);
     void writeField(QLineEdit *field, std::string_view bytes);
-    void flushReceivedViews();
     qint32 integerOf(QLineEdit *field) const;
     void setStatus(const QString &text);
     void setNamedStatus(const QByteArray &address, const QString &state);
@@ -131,10 +132,7 @@ private:
     Platform &m_platform;
     std::unique_ptr<Ui::TForm1> m_ui;
     bool m_shown = false;
-    // Datagrams handled in this turn of the event loop and not yet in the views: the views
-    // take a whole batch in one update (one append per datagram is far too slow in a flood).
-    std::optional<QString> m_pendingMemo1;
-    QStringList m_pendingMemo2;
+    ReceivedViews *m_views;
     QSet<QString> m_designNames; // lower case
     QList<TcpClientSocket *> m_namedClients;
 };

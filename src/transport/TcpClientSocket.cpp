@@ -31,6 +31,8 @@ void TcpClientSocket::resetSocket()
     m_socket->abort();
     m_socket->deleteLater();
     m_socket = nullptr;
+    m_readQueued = false;
+    m_closedByPeer = false;
 }
 
 void TcpClientSocket::fireError(ErrorEvent event, socketerror::Code code)
@@ -90,6 +92,7 @@ void TcpClientSocket::setActive(bool active)
 
     m_socket = new QTcpSocket(this);
     QTcpSocket *socket = m_socket;
+    socket->setReadBufferSize(kReadAheadBytes);
     connect(socket, &QTcpSocket::connected, this, [this, socket] {
         if (socket != m_socket)
             return;
@@ -99,14 +102,21 @@ void TcpClientSocket::setActive(bool active)
             OnConnect(this);
     });
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-        if (socket == m_socket && OnRead)
-            OnRead(this);
+        // While a read event is queued, that one takes the new bytes too.
+        if (socket == m_socket && !m_readQueued)
+            fireRead();
     });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
         if (socket != m_socket || !m_connected)
             return;
-        m_active = false;
-        fireDisconnect();
+        // Everything the peer sent before it closed is read before the disconnect event.
+        m_closedByPeer = true;
+        if (!m_readQueued) {
+            if (moreToRead())
+                queueRead();
+            else
+                peerClosed();
+        }
     });
     connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
         if (socket != m_socket)
@@ -129,7 +139,56 @@ void TcpClientSocket::setActive(bool active)
                 OnDisconnect(this);
         }
     });
-    socket->connectToHost(QString::fromLatin1(target), static_cast<quint16>(Port & 0xFFFF));
+    // IPv4 only, like everything in this system: a name whose lookup lists an IPv6 address
+    // first must still connect over IPv4.
+    socket->connectToHost(QString::fromLatin1(target), static_cast<quint16>(Port & 0xFFFF), QIODevice::ReadWrite,
+                          QAbstractSocket::IPv4Protocol);
+}
+
+void TcpClientSocket::fireRead()
+{
+    QPointer<TcpClientSocket> self(this);
+    QTcpSocket *socket = m_socket;
+    const qint64 before = socket->bytesAvailable();
+    if (OnRead)
+        OnRead(this);
+    if (!self || socket != m_socket)
+        return;
+    const bool more = moreToRead();
+    if (readDone)
+        readDone(more);
+    if (!self || socket != m_socket)
+        return;
+    // The next piece comes after the event loop has had a turn. A handler that took nothing
+    // is not called again until new bytes arrive.
+    if (more && socket->bytesAvailable() < before)
+        queueRead();
+    else if (m_closedByPeer)
+        peerClosed();
+}
+
+void TcpClientSocket::queueRead()
+{
+    m_readQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, socket = m_socket] {
+            if (socket != m_socket)
+                return;
+            m_readQueued = false;
+            if (moreToRead())
+                fireRead();
+            else if (m_closedByPeer)
+                peerClosed();
+        },
+        Qt::QueuedConnection);
+}
+
+void TcpClientSocket::peerClosed()
+{
+    m_closedByPeer = false;
+    m_active = false;
+    fireDisconnect();
 }
 
 qint64 TcpClientSocket::sendText(const QByteArray &text)
@@ -141,5 +200,10 @@ qint64 TcpClientSocket::sendText(const QByteArray &text)
 
 QByteArray TcpClientSocket::receiveText()
 {
-    return m_socket ? m_socket->readAll() : QByteArray();
+    return m_socket ? m_socket->read(kReadChunk) : QByteArray();
+}
+
+bool TcpClientSocket::moreToRead() const
+{
+    return m_socket && m_socket->bytesAvailable() > 0;
 }

@@ -2,6 +2,8 @@
 // socket's send and receive, and four events (connect, disconnect, read, error) that a
 // window handler answers. An error handler that sets ErrorCode to 0 has dealt with the
 // error; otherwise the component reports it as an exception through its error reporter.
+// A read event hands over at most kReadChunk bytes and the event loop gets a turn before
+// the next one, so a peer streaming at full speed never starves the window.
 #pragma once
 
 #include <QByteArray>
@@ -24,6 +26,11 @@ public:
     using NotifyEvent = std::function<void(TcpClientSocket *sender)>;
     using ErrorHandler = std::function<void(TcpClientSocket *sender, ErrorEvent event, int &errorCode)>;
 
+    // Bytes one read event hands over at most, and bytes taken from the system ahead of the
+    // read events (beyond that, the peer waits: TCP's own flow control).
+    static constexpr qint64 kReadChunk = 8192;
+    static constexpr qint64 kReadAheadBytes = 1024 * 1024;
+
     explicit TcpClientSocket(QObject *parent = nullptr);
     ~TcpClientSocket() override; // closes an open connection without a disconnect event
 
@@ -41,17 +48,23 @@ public:
     ErrorHandler OnError;
     // Where an error no handler dealt with goes (the window's default error display).
     std::function<void(const QString &text)> reportError;
+    // Runs after each read event; tells whether more received bytes are waiting.
+    std::function<void(bool moreWaiting)> readDone;
 
     bool Active() const { return m_active; }
-    // true opens (Host, else Address, at the low 16 bits of Port); false closes whatever
-    // the state, aborting a pending attempt; closing a connection runs the disconnect event.
+    // true opens (Host, else Address, at the low 16 bits of Port, over IPv4); false closes
+    // whatever the state, aborting a pending attempt; closing a connection runs the
+    // disconnect event.
     void setActive(bool active);
 
     bool connected() const { return m_connected; }
+    // Opened, and the attempt has not yet connected or failed.
+    bool connecting() const { return m_active && !m_connected; }
     // Sends the bytes as they are; nothing when not connected. Returns what the socket took.
     qint64 sendText(const QByteArray &text);
-    // Every byte waiting, as one text.
+    // The bytes waiting, in order, as one text: at most kReadChunk of them.
     QByteArray receiveText();
+    bool moreToRead() const;
     // Dotted decimal while connected (also during its own disconnect event), else empty.
     QByteArray remoteAddress() const { return m_connected ? m_remoteAddress : QByteArray(); }
 
@@ -61,10 +74,16 @@ public:
 private:
     void fireError(ErrorEvent event, socketerror::Code code);
     void fireDisconnect();
+    void fireRead();
+    void queueRead();
+    void peerClosed();
     void resetSocket();
 
     QTcpSocket *m_socket = nullptr;
     bool m_active = false;
     bool m_connected = false;
+    bool m_readQueued = false;
+    // The peer has closed, and bytes it sent before are still to be read.
+    bool m_closedByPeer = false;
     QByteArray m_remoteAddress;
 };

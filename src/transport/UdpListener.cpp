@@ -126,7 +126,7 @@ void UdpListener::readPending(UdpBinding *binding)
         }
     }
     if (m_batchDone)
-        m_batchDone();
+        m_batchDone(binding->socket && binding->socket->hasPendingDatagrams());
 }
 
 void UdpListener::closeAll()
