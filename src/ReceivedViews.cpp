@@ -1,9 +1,11 @@
 #include "ReceivedViews.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -11,13 +13,22 @@
 
 namespace {
 
+// A hidden view's layout is told nothing while the program adds text: it would lay out
+// every new line only to work out what to repaint. The view asks again when it is shown.
+std::optional<QSignalBlocker> quietWhileHidden(QPlainTextEdit *view)
+{
+    std::optional<QSignalBlocker> quiet;
+    if (!view->isVisible())
+        quiet.emplace(view->document()->documentLayout());
+    return quiet;
+}
+
 // Added with undo switched off: Ctrl+Z must never take received traffic back out, and an
 // undo step per line would grow with the log. What the user typed since stays undoable.
-// One edit block for the new line and its text, so the document does not lay the text out
-// on the spot; only what is on screen is laid out, when it is painted.
 void appendLine(QPlainTextEdit *view, const QString &text)
 {
     QTextDocument *document = view->document();
+    const auto quiet = quietWhileHidden(view);
     document->setUndoRedoEnabled(false);
     QTextCursor cursor(document);
     cursor.beginEditBlock();
@@ -27,6 +38,26 @@ void appendLine(QPlainTextEdit *view, const QString &text)
         cursor.insertBlock();
     cursor.insertText(text);
     cursor.endEditBlock();
+    document->setUndoRedoEnabled(true);
+}
+
+// The view's whole text becomes this one: silently (the decoder has already run once for
+// every receive), and not at all when it holds that text already, as it does while a device
+// repeats its record. The user's typing cannot be undone into the new text.
+void replaceText(QPlainTextEdit *view, const QString &text)
+{
+    QTextDocument *document = view->document();
+    // A one-line text whose characters the one block already holds (a line break in the
+    // text would make a second block, so this compares exactly).
+    if (document->blockCount() == 1 && document->firstBlock().text() == text)
+        return;
+    const QSignalBlocker blocker(view);
+    const auto quiet = quietWhileHidden(view);
+    document->setUndoRedoEnabled(false);
+    document->clearUndoRedoStacks();
+    QTextCursor cursor(document);
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
     document->setUndoRedoEnabled(true);
 }
 
@@ -54,19 +85,16 @@ void ReceivedViews::appendToLog(const QString &line)
 
 void ReceivedViews::receiveDone(bool moreWaiting)
 {
-    const bool frameDue = !m_sinceRepaint.isValid() || m_sinceRepaint.elapsed() >= kFrameMs;
-    if (frameDue && !m_frameTimer.isActive()) {
-        apply();
-        m_sinceRepaint.start();
-        return;
-    }
     if (!moreWaiting) {
-        // The documents are up to date at once; the screen catches up at the next frame.
-        holdRepaints();
-        apply();
+        if (!m_received->isVisible())
+            applyReceived();
+        if (!m_log->isVisible())
+            applyLog();
     }
-    if (!m_frameTimer.isActive())
-        m_frameTimer.start(std::max<qint64>(0, kFrameMs - m_sinceRepaint.elapsed()));
+    if ((m_pendingReceived || !m_pendingLog.isEmpty()) && !m_frameTimer.isActive()) {
+        const qint64 sinceFrame = m_sinceFrame.isValid() ? m_sinceFrame.elapsed() : kFrameMs;
+        m_frameTimer.start(static_cast<int>(std::max<qint64>(0, kFrameMs - sinceFrame)));
+    }
 }
 
 void ReceivedViews::clear(QPlainTextEdit *view)
@@ -81,44 +109,34 @@ void ReceivedViews::clear(QPlainTextEdit *view)
 
 void ReceivedViews::addLineNow(QPlainTextEdit *view, const QString &line)
 {
-    apply();
+    if (view == m_received)
+        applyReceived();
+    else
+        applyLog();
     appendLine(view, line);
 }
 
 void ReceivedViews::frame()
 {
-    apply();
-    if (m_repaintsHeld) {
-        // Enabling updates again repaints each view once.
-        m_received->setUpdatesEnabled(true);
-        m_log->setUpdatesEnabled(true);
-        m_repaintsHeld = false;
-    }
-    m_sinceRepaint.start();
+    applyReceived();
+    applyLog();
+    m_sinceFrame.start();
 }
 
-void ReceivedViews::holdRepaints()
+void ReceivedViews::applyReceived()
 {
-    if (m_repaintsHeld)
+    if (!m_pendingReceived)
         return;
-    m_received->setUpdatesEnabled(false);
-    m_log->setUpdatesEnabled(false);
-    m_repaintsHeld = true;
+    replaceText(m_received, *m_pendingReceived);
+    m_pendingReceived.reset();
 }
 
-void ReceivedViews::apply()
+void ReceivedViews::applyLog()
 {
-    if (m_pendingReceived) {
-        // Silently: the decoder has already run once for every receive.
-        const QSignalBlocker blocker(m_received);
-        m_received->clear();
-        appendLine(m_received, *m_pendingReceived);
-        m_pendingReceived.reset();
-    }
-    if (!m_pendingLog.isEmpty()) {
-        appendLine(m_log, m_pendingLog.join(QLatin1Char('\n')));
-        m_pendingLog.clear();
-    }
+    if (m_pendingLog.isEmpty())
+        return;
+    appendLine(m_log, m_pendingLog.join(QLatin1Char('\n')));
+    m_pendingLog.clear();
 }
 
 // A view follows the newest line while its scroll bar is at the bottom: when lines come,

@@ -1,7 +1,8 @@
-// The received-data view and the traffic log as the receive handlers fill them. What a
-// handler shows waits until its burst of input is over, or a display frame is due, and then
-// goes into the documents in one update; the views repaint at display rate and keep the
-// newest line in view unless the user has scrolled up. Nothing the program adds is undoable.
+// The received-data view and the traffic log as the receive handlers fill them. A view on
+// screen takes new text once per display frame, in one update, since laying it out and
+// painting it is what costs; a hidden view takes it as soon as a burst of input is over.
+// Either way an idle window holds everything received. A view keeps its newest line in
+// sight unless the user has scrolled up, and nothing the program adds is undoable.
 #pragma once
 
 #include <QElapsedTimer>
@@ -26,14 +27,14 @@ public:
     void replaceReceived(const QString &text);
     // One more line at the end of the traffic log.
     void appendToLog(const QString &line);
-    // A receive handler is done. With nothing more waiting the views take what is pending
-    // now, so an idle window always shows everything received; while more input waits,
-    // they take it at the next frame.
+    // A receive handler, or a batch of them, is done; moreWaiting tells whether more input
+    // is already waiting to be handled.
     void receiveDone(bool moreWaiting);
+
     // Empties a view, and drops what was still on its way to it. Silently: emptying is no
     // change of the text.
     void clear(QPlainTextEdit *view);
-    // What is pending, then this line, go into the view now, as a change of its text.
+    // What is pending for the view, then this line, go into it now, as a change of its text.
     void addLineNow(QPlainTextEdit *view, const QString &line);
 
 protected:
@@ -41,19 +42,16 @@ protected:
 
 private:
     void frame();
-    void apply();
-    void holdRepaints();
+    void applyReceived();
+    void applyLog();
     void followNewest(QPlainTextEdit *view, bool &follow);
 
     QPlainTextEdit *m_received;
     QPlainTextEdit *m_log;
     std::optional<QString> m_pendingReceived;
     QStringList m_pendingLog;
-    // Until the frame timer fires, changes are not painted (and input that keeps coming is
-    // not put into the documents).
     QTimer m_frameTimer;
-    QElapsedTimer m_sinceRepaint;
-    bool m_repaintsHeld = false;
+    QElapsedTimer m_sinceFrame;
     bool m_followReceived = true;
     bool m_followLog = true;
 };

@@ -31,6 +31,11 @@ void QtPlatform::showMessage(const QString &text)
 
 void QtPlatform::beep()
 {
+    // The device's record decoded a thousand times a second would otherwise ask the
+    // system for a thousand beeps (a round trip to the display server each): one sound.
+    if (m_sinceBeep.isValid() && m_sinceBeep.elapsed() < kBeepMs)
+        return;
+    m_sinceBeep.start();
     QApplication::beep();
 }
 

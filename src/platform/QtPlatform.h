@@ -3,6 +3,8 @@
 
 #include "platform/Platform.h"
 
+#include <QElapsedTimer>
+
 class QWidget;
 
 class QtPlatform : public Platform
@@ -17,4 +19,10 @@ public:
     QString localHostName() override;
     QStringList localAddresses() override;
     void lookUpLocalAddresses(QObject *context, std::function<void(const QStringList &)> done) override;
+
+    // A beep asked for while the previous one still sounds adds nothing anyone can hear.
+    static constexpr qint64 kBeepMs = 100;
+
+private:
+    QElapsedTimer m_sinceBeep;
 };
