@@ -6,32 +6,24 @@
 //   bench_listener --mode flood   throughput and loss against a bare echo server, tick gaps
 //                                 of a 10 ms timer during the flood, loss at a paced rate
 //   bench_listener --mode log     cost per line and resident memory as the log grows
+//   bench_listener --mode cpu     the window's CPU at paced rates, against a bare echo loop's
+//                                 CPU at the same rates
 //
+// Under a real X server (QT_QPA_PLATFORM=xcb) the window is painted as a user sees it, on
+// the "Work Socket" tab; figures are then prefixed "window_".
 // Options (all "--name value"): --port 6022, --bare-port 6023, --count 200000, --window 128,
 // --max-seconds 15 (per full-rate run), --paced-fraction 0.8, --paced-rate R (absolute,
 // overrides the fraction), --paced-seconds 5, --log-lines 10000,100000,1000000,
-// --log-max-seconds 110, --tools DIR (where flooder and bare_echo live).
+// --log-max-seconds 110, --cpu-rates 1000,10000, --cpu-seconds 10, --tools DIR (where
+// flooder and bare_echo live).
+#include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "Isolation.h"
 
-#include "FakePlatform.h"
-#include "Unit1.h"
 #include "transport/UdpListener.h"
-#include "ui_Unit1.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
-#include <QHostAddress>
-#include <QLineEdit>
-#include <QNetworkInterface>
-#include <QPlainTextEdit>
 #include <QProcess>
-#include <QPushButton>
-#include <QTemporaryDir>
-#include <QTextDocument>
-#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -56,13 +48,18 @@ struct Options {
     double pacedSeconds = 5;
     std::vector<long long> logLines = {10000, 100000, 1000000};
     double logMaxSeconds = 110;
+    std::vector<long long> cpuRates = {1000, 10000};
+    double cpuSeconds = 10;
     QString tools;
 };
 
-[[noreturn]] void fail(const QString &message)
+std::vector<long long> counts(const QString &list)
 {
-    std::fprintf(stderr, "bench_listener: %s\n", qPrintable(message));
-    std::exit(1);
+    std::vector<long long> values;
+    for (const QString &part : list.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        values.push_back(part.toLongLong());
+    std::sort(values.begin(), values.end());
+    return values;
 }
 
 Options parse(const QStringList &args)
@@ -92,34 +89,26 @@ Options parse(const QStringList &args)
             o.pacedRate = value.toDouble();
         else if (name == QLatin1String("--paced-seconds"))
             o.pacedSeconds = value.toDouble();
-        else if (name == QLatin1String("--log-lines")) {
-            o.logLines.clear();
-            for (const QString &part : value.split(QLatin1Char(','), Qt::SkipEmptyParts))
-                o.logLines.push_back(part.toLongLong());
-            std::sort(o.logLines.begin(), o.logLines.end());
-        } else if (name == QLatin1String("--log-max-seconds"))
+        else if (name == QLatin1String("--log-lines"))
+            o.logLines = counts(value);
+        else if (name == QLatin1String("--log-max-seconds"))
             o.logMaxSeconds = value.toDouble();
+        else if (name == QLatin1String("--cpu-rates"))
+            o.cpuRates = counts(value);
+        else if (name == QLatin1String("--cpu-seconds"))
+            o.cpuSeconds = value.toDouble();
         else if (name == QLatin1String("--tools"))
             o.tools = value;
         else
             fail(QStringLiteral("unknown option %1").arg(name));
     }
-    if (o.mode != QLatin1String("flood") && o.mode != QLatin1String("log"))
-        fail(QStringLiteral("--mode is flood or log"));
+    if (o.mode != QLatin1String("flood") && o.mode != QLatin1String("log") && o.mode != QLatin1String("cpu"))
+        fail(QStringLiteral("--mode is flood, log or cpu"));
     if (o.logLines.empty() || o.logLines.front() <= 0)
         fail(QStringLiteral("--log-lines needs positive counts"));
+    if (o.cpuRates.empty() || o.cpuRates.front() <= 0)
+        fail(QStringLiteral("--cpu-rates needs positive rates"));
     return o;
-}
-
-void figure(const QString &name, double value, const char *unit, int decimals = 0)
-{
-    std::printf("%s: %.*f%s%s\n", qPrintable(name), decimals, value, *unit ? " " : "", unit);
-    std::fflush(stdout);
-}
-
-void note(const QString &text)
-{
-    std::fprintf(stderr, "  [%s]\n", qPrintable(text));
 }
 
 double rssMegabytes()
@@ -142,20 +131,6 @@ QString label(long long lines)
     if (lines % 1000 == 0)
         return QString::number(lines / 1000) + QLatin1Char('k');
     return QString::number(lines);
-}
-
-// Lets the event loop run, so the window keeps handling datagrams, until done() holds or
-// the time is up.
-template <typename Done> bool spinUntil(Done done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
 }
 
 using Figures = std::map<QString, double>;
@@ -199,88 +174,10 @@ QStringList fullRate(const Options &o, quint16 port, const char *payload, long l
             QStringLiteral("--max-seconds"), QString::number(seconds)};
 }
 
-// The window under load, as a user leaves it: programming mode on, reception on.
-struct Window {
-    FakePlatform platform;
-    QTemporaryDir dir;
-    std::unique_ptr<TForm1> form;
-
-    void open(quint16 port)
-    {
-        if (!dir.isValid())
-            fail(QStringLiteral("no temporary folder for the history file"));
-        platform.addresses = {QStringLiteral("127.0.0.1")};
-        form = std::make_unique<TForm1>(platform, dir.filePath(QStringLiteral("iphist.dat")));
-        form->show();
-        QCoreApplication::processEvents();
-        Ui::TForm1 &u = *form->ui();
-        if (!u.CheckBox3->isChecked())
-            u.CheckBox3->click();
-        u.Edit3->setText(QString::number(port));
-        if (!u.CheckBox1->isChecked())
-            u.CheckBox1->click();
-        // Every run starts from an empty log, whatever the design puts in it.
-        clearLog();
-        if (!u.CheckBox3->isChecked() || !form->UDPServer->isActive())
-            fail(QStringLiteral("the window did not start listening: %1").arg(platform.errors.join(QStringLiteral("; "))));
-    }
-    long long logLines() const
-    {
-        const QTextDocument *log = form->ui()->Memo2->document();
-        return log->isEmpty() ? 0 : log->blockCount();
-    }
-    void clearLog()
-    {
-        QCoreApplication::processEvents();
-        form->ui()->Button8->click();
-        QCoreApplication::processEvents();
-    }
-};
-
-// Gaps between the ticks of a 10 ms timer on the window's thread, while recording.
-class TickRecorder
-{
-public:
-    TickRecorder()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            if (m_last >= 0)
-                m_gapsMs.push_back((now - m_last) / 1e6);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_clock.start();
-        m_last = -1;
-        m_timer.start();
-    }
-    void stop() { m_timer.stop(); }
-    const std::vector<double> &gaps() const { return m_gapsMs; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = -1;
-    std::vector<double> m_gapsMs;
-};
-
-double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t rank = static_cast<size_t>(std::ceil(p * values.size()));
-    return values[std::min(values.size() - 1, rank == 0 ? 0 : rank - 1)];
-}
-
 void floodMode(const Options &o)
 {
-    Window window;
-    window.open(o.port);
+    BenchWindow window;
+    window.openListening(o.port);
 
     // The yardstick first, while the window sits idle.
     QProcess bare;
@@ -347,8 +244,8 @@ void floodMode(const Options &o)
 
 void logMode(const Options &o)
 {
-    Window window;
-    window.open(o.port);
+    BenchWindow window;
+    window.openListening(o.port);
     figure(QStringLiteral("log_rss_mb_0"), rssMegabytes(), "MB", 1);
 
     // A light poll notes when the log first holds a line and when it passes each mark.
@@ -419,6 +316,62 @@ void logMode(const Options &o)
     figure(QStringLiteral("log_lines_reached"), window.logLines(), "lines");
 }
 
+QStringList pacedRun(quint16 port, long long rate, double seconds)
+{
+    return {QStringLiteral("--port"), QString::number(port), QStringLiteral("--payload"), QStringLiteral("record"),
+            QStringLiteral("--count"), QString::number(static_cast<long long>(rate * seconds)), QStringLiteral("--rate"),
+            QString::number(rate), QStringLiteral("--max-seconds"), QString::number(seconds)};
+}
+
+// CPU used by a process while a paced flooder runs against it: percent of one core.
+template <typename Run> double cpuPercentDuring(qint64 pid, Run run)
+{
+    QElapsedTimer wall;
+    const double before = cpuSecondsOf(pid);
+    wall.start();
+    run();
+    const double after = cpuSecondsOf(pid);
+    return 100.0 * (after - before) / (static_cast<double>(wall.nsecsElapsed()) / 1e9);
+}
+
+void cpuMode(const Options &o)
+{
+    BenchWindow window;
+    window.openListening(o.port);
+    QProcess bare;
+    bare.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    bare.start(o.tools + QStringLiteral("/bare_echo"),
+               {QStringLiteral("--port"), QString::number(o.barePort), QStringLiteral("--lifetime"), QStringLiteral("600")});
+    if (!bare.waitForReadyRead(5000) || !bare.readAll().contains("ready"))
+        fail(QStringLiteral("bare_echo did not start"));
+
+    for (const long long rate : o.cpuRates) {
+        Figures run;
+        const double own = cpuPercentDuring(QCoreApplication::applicationPid(), [&] {
+            run = runFlooder(o, pacedRun(o.port, rate, o.cpuSeconds), o.cpuSeconds);
+        });
+        Figures bareRun;
+        const double yardstick = cpuPercentDuring(bare.processId(), [&] {
+            bareRun = runFlooder(o, pacedRun(o.barePort, rate, o.cpuSeconds), o.cpuSeconds);
+        });
+        const QString name = QStringLiteral("cpu_%1").arg(rate);
+        figure(name + QStringLiteral("_pct"), own, "%", 1);
+        figure(name + QStringLiteral("_bare_pct"), yardstick, "%", 1);
+        figure(name + QStringLiteral("_vs_bare_ratio"), yardstick > 0 ? own / yardstick : 0, "", 2);
+        figure(name + QStringLiteral("_loss"), run.at("loss"), "datagrams");
+        note(QStringLiteral("%1/s for %2 s: window %3 of %4 echoed, bare echo %5 of %6")
+                 .arg(rate)
+                 .arg(o.cpuSeconds)
+                 .arg(run.at("echoed"))
+                 .arg(run.at("sent"))
+                 .arg(bareRun.at("echoed"))
+                 .arg(bareRun.at("sent")));
+    }
+    bare.terminate();
+    if (!bare.waitForFinished(5000))
+        bare.kill();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -430,7 +383,9 @@ int main(int argc, char *argv[])
                             "(use scripts/run-bench.sh)"));
     if (o.mode == QLatin1String("flood"))
         floodMode(o);
-    else
+    else if (o.mode == QLatin1String("log"))
         logMode(o);
+    else
+        cpuMode(o);
     return 0;
 }
