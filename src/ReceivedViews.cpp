@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -83,15 +84,27 @@ void ReceivedViews::appendToLog(const QString &line)
     m_pendingLog.append(line);
 }
 
+void ReceivedViews::setField(QLineEdit *field, const QString &text)
+{
+    for (auto &[pending, value] : m_pendingFields) {
+        if (pending == field) {
+            value = text;
+            return;
+        }
+    }
+    m_pendingFields.append({field, text});
+}
+
 void ReceivedViews::receiveDone(bool moreWaiting)
 {
     if (!moreWaiting) {
+        applyFields();
         if (!m_received->isVisible())
             applyReceived();
         if (!m_log->isVisible())
             applyLog();
     }
-    if ((m_pendingReceived || !m_pendingLog.isEmpty()) && !m_frameTimer.isActive()) {
+    if ((m_pendingReceived || !m_pendingLog.isEmpty() || !m_pendingFields.isEmpty()) && !m_frameTimer.isActive()) {
         const qint64 sinceFrame = m_sinceFrame.isValid() ? m_sinceFrame.elapsed() : kFrameMs;
         m_frameTimer.start(static_cast<int>(std::max<qint64>(0, kFrameMs - sinceFrame)));
     }
@@ -116,8 +129,20 @@ void ReceivedViews::addLineNow(QPlainTextEdit *view, const QString &line)
     appendLine(view, line);
 }
 
+// A field that already holds the text is left alone: writing it again is no change, and
+// would throw away the cursor and selection of a user editing it.
+void ReceivedViews::applyFields()
+{
+    for (const auto &[field, text] : std::as_const(m_pendingFields)) {
+        if (field->text() != text)
+            field->setText(text);
+    }
+    m_pendingFields.clear();
+}
+
 void ReceivedViews::frame()
 {
+    applyFields();
     applyReceived();
     applyLog();
     m_sinceFrame.start();

@@ -1,8 +1,9 @@
-// The received-data view and the traffic log as the receive handlers fill them. A view on
-// screen takes new text once per display frame, in one update, since laying it out and
-// painting it is what costs; a hidden view takes it as soon as a burst of input is over.
-// Either way an idle window holds everything received. A view keeps its newest line in
-// sight unless the user has scrolled up, and nothing the program adds is undoable.
+// The received-data view, the traffic log and the read-back fields as the receive handlers
+// fill them. A view on screen takes new text once per display frame, in one update, since
+// laying it out and painting it is what costs; a hidden view, and the fields, take it as
+// soon as a burst of input is over, or at the next frame while input keeps coming. Either
+// way an idle window holds everything received. A view keeps its newest line in sight
+// unless the user has scrolled up, and nothing the program adds is undoable.
 #pragma once
 
 #include <QElapsedTimer>
@@ -11,7 +12,9 @@
 #include <QStringList>
 #include <QTimer>
 #include <optional>
+#include <utility>
 
+class QLineEdit;
 class QPlainTextEdit;
 
 class ReceivedViews : public QObject
@@ -27,6 +30,8 @@ public:
     void replaceReceived(const QString &text);
     // One more line at the end of the traffic log.
     void appendToLog(const QString &line);
+    // What the decoder found for a read-back field; the newest value wins.
+    void setField(QLineEdit *field, const QString &text);
     // A receive handler, or a batch of them, is done; moreWaiting tells whether more input
     // is already waiting to be handled.
     void receiveDone(bool moreWaiting);
@@ -36,6 +41,8 @@ public:
     void clear(QPlainTextEdit *view);
     // What is pending for the view, then this line, go into it now, as a change of its text.
     void addLineNow(QPlainTextEdit *view, const QString &line);
+    // The pending field values go in now.
+    void applyFields();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -50,6 +57,7 @@ private:
     QPlainTextEdit *m_log;
     std::optional<QString> m_pendingReceived;
     QStringList m_pendingLog;
+    QList<std::pair<QLineEdit *, QString>> m_pendingFields;
     QTimer m_frameTimer;
     QElapsedTimer m_sinceFrame;
     bool m_followReceived = true;

@@ -268,16 +268,6 @@ void TForm1::setUnlocked(QLineEdit *field, bool unlocked)
     field->setPalette(palette);
 }
 
-// A field that already holds the text is left alone: writing it again is no change, and
-// a flood of identical records would otherwise re-lay out seven fields per datagram and
-// throw away the user's cursor in them.
-void TForm1::writeField(QLineEdit *field, std::string_view bytes)
-{
-    const QString text = textOf(bytes);
-    if (field->text() != text)
-        field->setText(text);
-}
-
 // Emptying the received-data view is no change: it does not run the decoder.
 void TForm1::clearMemo1()
 {
@@ -364,9 +354,12 @@ void TForm1::Memo1Change(QObject *)
     if (!m_ui->CheckBox3->isChecked())
         return;
     decodeIntoReadBack(stdBytesOf(m_ui->Memo1->document()->firstBlock().text()));
+    m_views->applyFields();
 }
 
 // One run of the decoder on the first line of the text that Memo1 holds at that moment.
+// The fields it fills are written with the received views (ReceivedViews): a burst of
+// records lays each field out once, with its newest value.
 void TForm1::decodeIntoReadBack(std::string_view text)
 {
     if (!m_ui->CheckBox3->isChecked())
@@ -381,9 +374,9 @@ void TForm1::decodeIntoReadBack(std::string_view text)
     };
     for (const auto &[value, field] : targets) {
         if (value->has_value())
-            writeField(field, **value);
+            m_views->setField(field, textOf(std::string_view(**value)));
     }
-    writeField(m_ui->Edit7, decoded.mac);
+    m_views->setField(m_ui->Edit7, textOf(std::string_view(decoded.mac)));
 }
 
 void TForm1::Button7Click(QObject *)

@@ -114,7 +114,6 @@ private:
     void addMemo2Line(const QString &line);
     QString showReceived(std::string_view bytes);
     void decodeIntoReadBack(std::string_view text);
-    void writeField(QLineEdit *field, std::string_view bytes);
     qint32 integerOf(QLineEdit *field) const;
     void setStatus(const QString &text);
     void setNamedStatus(const QByteArray &address, const QString &state);
