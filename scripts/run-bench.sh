@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the benchmark programs of one build directory inside a fresh network namespace that
 # holds nothing but the loopback, and prints their figures as "name: value unit" lines.
-# Diagnostics go to stderr. Every run is bounded in time: under three minutes in all.
+# Diagnostics go to stderr. The window is measured twice: offscreen (its own work), then
+# painted by a real X server (Xvfb), as a user sees it; those figures start with "window_".
+# Every run is bounded in time: about six minutes in all.
 #
 #   scripts/run-bench.sh BUILD_DIR [bench_listener options...]
 #
@@ -30,7 +32,7 @@ if ip -o link show | grep -v ': lo:' | grep -q .; then
 fi
 
 bin="$build/bench"
-for program in bench_listener flooder bare_echo bench_startup; do
+for program in bench_listener flooder bare_echo bench_startup bench_tcp tcp_stream; do
   [ -x "$bin/$program" ] || { echo "run-bench: $bin/$program is missing; build first" >&2; exit 1; }
 done
 
@@ -53,6 +55,10 @@ echo "# listener path and responsiveness" >&2
 echo "# log growth" >&2
 "$bin/bench_listener" --mode log "$@"
 
+echo "# TCP stream with no line break" >&2
+"$bin/bench_tcp" --tab work
+"$bin/bench_tcp" --tab stream
+
 echo "# start-up" >&2
 runs=${STARTUP_RUNS:-7}
 paint=()
@@ -66,6 +72,16 @@ median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int(
 echo "  [first paint over $runs runs: ${paint[*]} ms]" >&2
 echo "startup_median: $(median "${paint[@]}") ms"
 echo "startup_show_median: $(median "${show[@]}") ms"
+
+echo "# the painted window: CPU at paced rates, listener path, TCP stream" >&2
+window() {
+  xvfb-run -a -s "-screen 0 1280x900x24 -nolisten tcp" env QT_QPA_PLATFORM=xcb "$@" \
+    2> >(grep --line-buffered -v -e 'does not support propagateSizeHints' -e '^_XSERVTransmkdir' >&2)
+}
+window "$bin/bench_listener" --mode cpu
+window "$bin/bench_listener" --mode flood "$@"
+window "$bin/bench_tcp" --tab work
+window "$bin/bench_tcp" --tab stream
 
 ended=$EPOCHREALTIME
 awk -v a="$began" -v b="$ended" 'BEGIN { printf "bench_total_s: %.1f s\n", b - a }'
