@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake make g++ qt6-base-dev qt6-base-dev-tools libgl-dev iproute2 util-linux
-          xvfb xauth imagemagick clang libclang-rt-14-dev fonts-dejavu-core fonts-dejavu-extra)
+          xvfb xauth imagemagick clang libclang-rt-14-dev fonts-dejavu-core fonts-dejavu-extra fonts-liberation2)
 
 missing=()
 for p in "${packages[@]}"; do

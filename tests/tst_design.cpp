@@ -236,17 +236,19 @@ void DesignTest::controls_data()
     QTest::addColumn<bool>("smallBold");
 
     const char *c = "centralwidget";
-    // Header: captions at left 12, the values FormCreate replaces at left 94.
+    // Header: captions at left 12, the values FormCreate replaces at left 100. (Drawn at 94,
+    // the value column would cut into "Stack Local Host:", which needs 86 px in the window
+    // font and 85 px in its bitmap original.)
     label("Label1", c, {12, 8}, "Host name:");
-    label("HostNameLabel", c, {94, 8}, "Host name:");
+    label("HostNameLabel", c, {100, 8}, "Host name:");
     label("Label2", c, {12, 24}, "Stack Local Host:");
-    label("HostAddressLabel", c, {94, 24}, "Host address:");
+    label("HostAddressLabel", c, {100, 24}, "Host address:");
     label("Label3", c, {12, 41}, "Port:");
-    label("PortLabel", c, {94, 41}, "Port:");
+    label("PortLabel", c, {100, 41}, "Port:");
     label("Label4", c, {12, 57}, "Local Host:");
-    label("DestinationLabel", c, {94, 57}, "Destination address:");
+    label("DestinationLabel", c, {100, 57}, "Destination address:");
     label("Label5", c, {12, 72}, "Buffer size");
-    label("BufferSizeLabel", c, {94, 72}, "Buffer size");
+    label("BufferSizeLabel", c, {100, 72}, "Buffer size");
     box("ListBox1", "QListWidget", c, {368, 8, 121, 73});
     box("PageControl1", "QTabWidget", c, {7, 89, 494, 624});
     button("BitBtn1", c, {426, 727, 70, 23}, "Выход");
