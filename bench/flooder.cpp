@@ -6,7 +6,8 @@
 //
 // Without --rate it keeps at most W datagrams in flight without an echo, so the figure is
 // the receiver's throughput rather than how fast a socket buffer overflows. With --rate it
-// sends open-loop at R datagrams per second and the loss tells whether the receiver keeps up.
+// sends open-loop at R datagrams per second, evenly spaced, and the loss tells whether the
+// receiver keeps up.
 // Both loops stop by themselves after N datagrams or S seconds.
 #include "Isolation.h"
 
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -165,24 +167,29 @@ void windowed(QUdpSocket &socket, const Options &o, Tally &tally, char *buffer, 
 
 void paced(QUdpSocket &socket, const Options &o, Tally &tally, char *buffer, qint64 size)
 {
+    // Each datagram leaves at its own time, k/R s after the start, as a device or a peer
+    // sends them; echoes are read between sends.
     const auto start = Clock::now();
     const long long total = std::min<long long>(o.count, static_cast<long long>(o.rate * o.maxSeconds));
+    const auto due = [&](long long k) {
+        return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(k / o.rate));
+    };
     auto quietSince = start;
     for (;;) {
-        const auto now = Clock::now();
-        const long long due = std::min<long long>(total, static_cast<long long>(o.rate * seconds(now - start)) + 1);
-        while (tally.sent < due) {
+        while (tally.sent < total && Clock::now() >= due(tally.sent)) {
             if (!sendOne(socket, o, tally))
                 break;
         }
         const long long before = tally.echoed;
-        if (socket.waitForReadyRead(1))
-            readEchoes(socket, tally, buffer, size);
+        readEchoes(socket, tally, buffer, size);
         if (tally.echoed != before)
             quietSince = Clock::now();
         if (tally.sent >= total) {
             if (tally.echoed >= tally.sent || Clock::now() - quietSince > std::chrono::milliseconds(o.drainMs))
                 break;
+            socket.waitForReadyRead(1);
+        } else {
+            std::this_thread::sleep_until(std::min(due(tally.sent), Clock::now() + std::chrono::milliseconds(1)));
         }
         // A hard end in case the receiver keeps talking.
         if (Clock::now() - start > std::chrono::duration<double>(o.maxSeconds + 10))

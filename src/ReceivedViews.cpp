@@ -97,14 +97,15 @@ void ReceivedViews::setField(QLineEdit *field, const QString &text)
 
 void ReceivedViews::receiveDone(bool moreWaiting)
 {
-    if (!moreWaiting) {
-        applyFields();
-        if (!m_received->isVisible())
-            applyReceived();
-        if (!m_log->isVisible())
-            applyLog();
+    // A view on screen waits for the next frame; while one does, everything else goes in
+    // with it. With nothing on screen waiting and no more input, everything goes in now.
+    const bool onScreenWaiting =
+        (m_pendingReceived && m_received->isVisible()) || (!m_pendingLog.isEmpty() && m_log->isVisible());
+    if (!moreWaiting && !onScreenWaiting) {
+        frame();
+        return;
     }
-    if ((m_pendingReceived || !m_pendingLog.isEmpty() || !m_pendingFields.isEmpty()) && !m_frameTimer.isActive()) {
+    if (!m_frameTimer.isActive()) {
         const qint64 sinceFrame = m_sinceFrame.isValid() ? m_sinceFrame.elapsed() : kFrameMs;
         m_frameTimer.start(static_cast<int>(std::max<qint64>(0, kFrameMs - sinceFrame)));
     }

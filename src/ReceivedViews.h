@@ -1,7 +1,7 @@
 // The received-data view, the traffic log and the read-back fields as the receive handlers
 // fill them. A view on screen takes new text once per display frame, in one update, since
-// laying it out and painting it is what costs; a hidden view, and the fields, take it as
-// soon as a burst of input is over, or at the next frame while input keeps coming. Either
+// laying it out and painting it is what costs; everything else goes in with it. With no
+// view on screen waiting, everything goes in as soon as a burst of input is over. Either
 // way an idle window holds everything received. A view keeps its newest line in sight
 // unless the user has scrolled up, and nothing the program adds is undoable.
 #pragma once
