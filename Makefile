@@ -59,8 +59,7 @@ fuzz: deps
 
 # The benchmarks, inside an isolated network namespace.
 bench: deps
-	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build build-bench -j$(JOBS)
+	@scripts/build.sh build-bench $(JOBS) -DCMAKE_BUILD_TYPE=Release
 	@scripts/run-bench.sh build-bench
 
 clean:
