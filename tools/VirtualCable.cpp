@@ -99,8 +99,8 @@ QStringList inNamespace(pid_t pid, const QStringList &command)
            + command;
 }
 
-// The veth pair, its host end holding the PC's address and its device end, inside the
-// device's namespace, the device's. Returns an error text or an empty text.
+// The veth pair: its host end holds the PC's address; its device end, moved into the
+// device's namespace, holds the device's. Returns an error text or an empty text.
 QString lay(pid_t device, bool &created)
 {
     const QString ip = QStringLiteral("ip");
