@@ -1,12 +1,19 @@
-# make run   - installs what is missing, builds, starts the program
-# make test  - installs what is missing, builds, runs every test in an isolated network
-#              namespace: once in a normal build and once with the sanitizers
+# make run            - installs what is missing, builds, starts the program
+# make test           - installs what is missing, builds, runs every test in an isolated network
+#                       namespace: once in a normal build and once with the sanitizers
+# make package        - builds the .deb in $(PKG_BUILD) and checks it (desktop-file-validate,
+#                       appstreamcli, lintian)
+# make check-windows  - compiles every source of the program and the fake device for Windows
+#                       (mingw-w64, syntax only)
+# make install-check  - installs the .deb, starts the program from its menu entry under Xvfb in an
+#                       isolated network namespace, removes the package and checks nothing is left
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+PKG_BUILD  ?= build-package
 JOBS       ?= 2
-CMAKE_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo $(if $(CI),-DWERROR=ON)
+WERROR      = -DWERROR=$(if $(CI),ON,OFF)
 
-.PHONY: all deps build build-asan run test test-fast bench fuzz clean
+.PHONY: all deps build build-asan run test test-fast package check-windows install-check bench fuzz clean
 
 all: build
 
@@ -14,16 +21,15 @@ deps:
 	@scripts/install-deps.sh
 
 build: deps
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD) -j$(JOBS)
+	@scripts/build.sh $(BUILD) $(JOBS) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR)
 
 build-asan: deps
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON $(if $(CI),-DWERROR=ON) >/dev/null
-	@cmake --build $(ASAN_BUILD) -j$(JOBS)
+	@scripts/build.sh $(ASAN_BUILD) $(JOBS) -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON $(WERROR)
 
 run: build
 	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY" ] && [ -z "$$QT_QPA_PLATFORM" ]; then \
 	  echo "make run: no display (set DISPLAY, or start it under xvfb-run)"; exit 1; fi
+	@echo "run: $(BUILD)/Project1"
 	@cd $(BUILD) && ./Project1
 
 test: build build-asan
@@ -36,15 +42,25 @@ test: build build-asan
 test-fast: build
 	@scripts/run-tests.sh $(BUILD)
 
+package:
+	@scripts/install-deps.sh package
+	@scripts/package.sh $(PKG_BUILD) $(JOBS) $(WERROR)
+
+check-windows:
+	@scripts/install-deps.sh windows
+	@scripts/check-windows.sh
+
+install-check: package
+	@scripts/check-install.sh $(PKG_BUILD)
+
 # Each libFuzzer target for FUZZ_SECONDS (default 20).
 fuzz: deps
 	@scripts/fuzz.sh
 
 # The benchmarks, inside an isolated network namespace.
 bench: deps
-	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build build-bench -j$(JOBS)
+	@scripts/build.sh build-bench $(JOBS) -DCMAKE_BUILD_TYPE=Release
 	@scripts/run-bench.sh build-bench
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-bench
+	rm -rf $(BUILD) $(ASAN_BUILD) $(PKG_BUILD) build-fuzz build-bench
