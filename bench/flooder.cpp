@@ -7,7 +7,7 @@
 // Without --rate it keeps at most W datagrams in flight without an echo, so the figure is
 // the receiver's throughput rather than how fast a socket buffer overflows. With --rate it
 // sends open-loop at R datagrams per second, evenly spaced, and the loss tells whether the
-// receiver keeps up.
+// receiver keeps up; between sends it sleeps in poll on its socket, woken by each echo.
 // Both loops stop by themselves after N datagrams or S seconds.
 #include "Isolation.h"
 
@@ -22,7 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
+#include <poll.h> // ppoll: the benchmarks run on Linux only
 
 namespace {
 
@@ -189,7 +189,13 @@ void paced(QUdpSocket &socket, const Options &o, Tally &tally, char *buffer, qin
                 break;
             socket.waitForReadyRead(1);
         } else {
-            std::this_thread::sleep_until(std::min(due(tally.sent), Clock::now() + std::chrono::milliseconds(1)));
+            // Until the next datagram is due, wait for echoes the way a peer does: asleep in
+            // poll on its socket, woken by each echo.
+            const auto wait = std::min(due(tally.sent), Clock::now() + std::chrono::milliseconds(1)) - Clock::now();
+            const long long ns = std::max<long long>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count());
+            const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+            pollfd echoes{static_cast<int>(socket.socketDescriptor()), POLLIN, 0};
+            ::ppoll(&echoes, 1, &timeout, nullptr);
         }
         // A hard end in case the receiver keeps talking.
         if (Clock::now() - start > std::chrono::duration<double>(o.maxSeconds + 10))

@@ -365,18 +365,26 @@ void TForm1::decodeIntoReadBack(std::string_view text)
     if (!m_ui->CheckBox3->isChecked())
         return;
     m_platform.beep();
-    const exchange::DecodedConfig decoded = exchange::decodeConfigRecord(
-        m_ui->CheckBox8->isChecked() ? std::string_view(exchange::kSampleRecord) : exchange::firstLine(text));
-    const std::pair<const std::optional<std::string> *, QLineEdit *> targets[] = {
-        {&decoded.telemetryPort, m_ui->Edit4}, {&decoded.h323Port, m_ui->Edit11},
-        {&decoded.gateway, m_ui->Edit18},      {&decoded.ownAddress, m_ui->Edit8},
-        {&decoded.controller, m_ui->Edit19},   {&decoded.netMask, m_ui->Edit26},
-    };
-    for (const auto &[value, field] : targets) {
-        if (value->has_value())
-            m_views->setField(field, textOf(std::string_view(**value)));
+    const std::string_view line =
+        m_ui->CheckBox8->isChecked() ? std::string_view(exchange::kSampleRecord) : exchange::firstLine(text);
+    // A device repeats its record: the same line gives the same field texts as last time.
+    if (m_lastDecoded.line != line) {
+        const exchange::DecodedConfig decoded = exchange::decodeConfigRecord(line);
+        const std::pair<const std::optional<std::string> *, QLineEdit *> targets[] = {
+            {&decoded.telemetryPort, m_ui->Edit4}, {&decoded.h323Port, m_ui->Edit11},
+            {&decoded.gateway, m_ui->Edit18},      {&decoded.ownAddress, m_ui->Edit8},
+            {&decoded.controller, m_ui->Edit19},   {&decoded.netMask, m_ui->Edit26},
+        };
+        m_lastDecoded.line = std::string(line);
+        m_lastDecoded.fields.clear();
+        for (const auto &[value, field] : targets) {
+            if (value->has_value())
+                m_lastDecoded.fields.append({field, textOf(std::string_view(**value))});
+        }
+        m_lastDecoded.fields.append({m_ui->Edit7, textOf(std::string_view(decoded.mac))});
     }
-    m_views->setField(m_ui->Edit7, textOf(std::string_view(decoded.mac)));
+    for (const auto &[field, value] : std::as_const(m_lastDecoded.fields))
+        m_views->setField(field, value);
 }
 
 void TForm1::Button7Click(QObject *)

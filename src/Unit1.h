@@ -8,6 +8,8 @@
 #include <QSet>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <string_view>
 
 #include "transport/TcpClientSocket.h"
@@ -132,6 +134,11 @@ private:
     std::unique_ptr<Ui::TForm1> m_ui;
     bool m_shown = false;
     ReceivedViews *m_views;
+    // The decoder's last input line and the field texts it gave.
+    struct {
+        std::optional<std::string> line;
+        QList<std::pair<QLineEdit *, QString>> fields;
+    } m_lastDecoded;
     QSet<QString> m_designNames; // lower case
     QList<TcpClientSocket *> m_namedClients;
 };

@@ -105,8 +105,13 @@ void UdpListener::readPending(UdpBinding *binding)
 {
     // A bounded batch per turn keeps the window painting and answering clicks during a
     // flood; the socket notifier fires again while datagrams are waiting.
-    for (int n = 0; n < kReadBatch && binding->socket && binding->socket->hasPendingDatagrams(); ++n) {
+    bool moreWaiting = true;
+    for (int n = 0; n < kReadBatch; ++n) {
         QUdpSocket *socket = binding->socket.get();
+        if (!socket || !socket->hasPendingDatagrams()) {
+            moreWaiting = false;
+            break;
+        }
         QHostAddress peer;
         quint16 peerPort = 0;
         // One byte more than the largest datagram taken: a datagram that fills it is longer
@@ -126,7 +131,7 @@ void UdpListener::readPending(UdpBinding *binding)
         }
     }
     if (m_batchDone)
-        m_batchDone(binding->socket && binding->socket->hasPendingDatagrams());
+        m_batchDone(moreWaiting);
 }
 
 void UdpListener::closeAll()
