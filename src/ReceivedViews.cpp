@@ -70,6 +70,8 @@ ReceivedViews::ReceivedViews(QPlainTextEdit *received, QPlainTextEdit *log, QObj
     m_frameTimer.setSingleShot(true);
     m_frameTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_frameTimer, &QTimer::timeout, this, &ReceivedViews::frame);
+    m_logTimer.setSingleShot(true);
+    connect(&m_logTimer, &QTimer::timeout, this, &ReceivedViews::applyLogPiece);
     followNewest(m_received, m_followReceived);
     followNewest(m_log, m_followLog);
 }
@@ -97,8 +99,13 @@ void ReceivedViews::setField(QLineEdit *field, const QString &text)
 
 void ReceivedViews::receiveDone(bool moreWaiting)
 {
-    // A view on screen waits for the next frame; while one does, everything else goes in
-    // with it. With nothing on screen waiting and no more input, everything goes in now.
+    // A hidden log costs only its document: it takes new lines at once, a bounded piece at a
+    // time, so no turn of the event loop grows long.
+    if (!m_log->isVisible())
+        applyLogPiece();
+    // A view on screen waits for the next frame, and the received-data view and the fields
+    // (whose every change is laid out) go in with it. With nothing on screen waiting and no
+    // more input, they go in now.
     const bool onScreenWaiting =
         (m_pendingReceived && m_received->isVisible()) || (!m_pendingLog.isEmpty() && m_log->isVisible());
     if (!moreWaiting && !onScreenWaiting) {
@@ -145,7 +152,7 @@ void ReceivedViews::frame()
 {
     applyFields();
     applyReceived();
-    applyLog();
+    applyLogPiece();
     m_sinceFrame.start();
 }
 
@@ -159,10 +166,28 @@ void ReceivedViews::applyReceived()
 
 void ReceivedViews::applyLog()
 {
+    while (!m_pendingLog.isEmpty())
+        applyLogPiece();
+}
+
+// The next lines of the log, up to kLogPieceChars of them (at least one line); what is
+// left follows in the next turns of the event loop.
+void ReceivedViews::applyLogPiece()
+{
     if (m_pendingLog.isEmpty())
         return;
-    appendLine(m_log, m_pendingLog.join(QLatin1Char('\n')));
-    m_pendingLog.clear();
+    qsizetype lines = 0;
+    qsizetype chars = 0;
+    while (lines < m_pendingLog.size() && (lines == 0 || chars + m_pendingLog[lines].size() <= kLogPieceChars))
+        chars += m_pendingLog[lines++].size() + 1;
+    if (lines == m_pendingLog.size()) {
+        appendLine(m_log, m_pendingLog.join(QLatin1Char('\n')));
+        m_pendingLog.clear();
+        return;
+    }
+    appendLine(m_log, m_pendingLog.mid(0, lines).join(QLatin1Char('\n')));
+    m_pendingLog.erase(m_pendingLog.begin(), m_pendingLog.begin() + lines);
+    m_logTimer.start(0);
 }
 
 // A view follows the newest line while its scroll bar is at the bottom: when lines come,

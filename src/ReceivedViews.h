@@ -23,6 +23,8 @@ class ReceivedViews : public QObject
 public:
     // About 60 frames a second.
     static constexpr int kFrameMs = 16;
+    // What the log takes in one turn of the event loop at most (a few milliseconds' work).
+    static constexpr qsizetype kLogPieceChars = 256 * 1024;
 
     ReceivedViews(QPlainTextEdit *received, QPlainTextEdit *log, QObject *parent);
 
@@ -51,6 +53,7 @@ private:
     void frame();
     void applyReceived();
     void applyLog();
+    void applyLogPiece();
     void followNewest(QPlainTextEdit *view, bool &follow);
 
     QPlainTextEdit *m_received;
@@ -59,6 +62,7 @@ private:
     QStringList m_pendingLog;
     QList<std::pair<QLineEdit *, QString>> m_pendingFields;
     QTimer m_frameTimer;
+    QTimer m_logTimer;
     QElapsedTimer m_sinceFrame;
     bool m_followReceived = true;
     bool m_followLog = true;
