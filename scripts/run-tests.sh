@@ -11,7 +11,7 @@ build=$(cd "$1" && pwd); shift
 here=$(cd "$(dirname "$0")" && pwd)
 
 if [ "${TEST_NETNS:-}" != "1" ]; then
-  exec unshare --net -- env TEST_NETNS=1 TEST_HOST_NETNS="$(readlink /proc/self/ns/net)" \
+  exec unshare --net --mount -- env TEST_NETNS=1 TEST_HOST_NETNS="$(readlink /proc/self/ns/net)" \
     "$here/run-tests.sh" "$build" "$@"
 fi
 
@@ -21,11 +21,19 @@ self_ns=$(readlink /proc/self/ns/net)
   echo "run-tests: refusing to run outside an isolated network namespace" >&2; exit 1; }
 
 dev="devtest-$$-$RANDOM"
+hosts=$(mktemp)
 cleanup() {
   for pid in $(ip netns pids "$dev" 2>/dev/null); do kill "$pid" 2>/dev/null || true; done
   ip netns del "$dev" 2>/dev/null || true
+  umount /etc/hosts 2>/dev/null || true
+  rm -f "$hosts"
 }
 trap cleanup EXIT
+
+# The run has a mount namespace of its own too, and in it a hosts file with one more name:
+# dualstack.test, listed at ::1 before 127.0.0.1, as many systems list localhost.
+{ echo "::1 dualstack.test"; echo "127.0.0.1 dualstack.test"; cat /etc/hosts; } >"$hosts"
+mount --bind "$hosts" /etc/hosts
 
 ip link set lo up
 ip netns add "$dev"

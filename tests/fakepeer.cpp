@@ -3,9 +3,11 @@
 //
 //   fakepeer --listen ADDR:PORT
 // Output lines: "listening", "accepted <ip>:<port>", "data <escaped bytes>", "closed".
-// Commands: "send <escaped bytes>", "sendbulk <n>" (n bytes of 'x' at once), "close",
-// "reset" (abort with RST), "quit". Escapes are \xHH.
+// Commands: "send <escaped bytes>", "sendbulk <n>" (n bytes of 'x' at once),
+// "sendpattern <n> [<every>]" (n bytes of the stream pattern, with CR LF after every <every>
+// of them when given), "close", "reset" (abort with RST), "quit". Escapes are \xHH.
 #include "LogEscape.h"
+#include "StreamPattern.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -60,6 +62,18 @@ int main(int argc, char *argv[])
         if (command.startsWith("send ")) {
             for (QTcpSocket *s : targets)
                 s->write(unescapeFromLog(command.mid(5)));
+        } else if (command.startsWith("sendpattern ")) {
+            const QList<QByteArray> words = command.split(' ');
+            const qint64 count = words.value(1).toLongLong();
+            const qint64 every = words.value(2).toLongLong();
+            QByteArray bytes;
+            for (qint64 at = 0; at < count; at += every > 0 ? every : count) {
+                bytes += patternBytes(at, std::min(count - at, every > 0 ? every : count));
+                if (every > 0 && at + every <= count)
+                    bytes += "\r\n";
+            }
+            for (QTcpSocket *s : targets)
+                s->write(bytes);
         } else if (command.startsWith("sendbulk ")) {
             for (QTcpSocket *s : targets)
                 s->write(QByteArray(command.mid(9).toInt(), 'x'));

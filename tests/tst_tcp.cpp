@@ -2,8 +2,10 @@
 // state texts, what they send and receive, and clients freed while events are queued.
 #include "FakePeer.h"
 #include "NetTest.h"
+#include "StreamPattern.h"
 #include "WindowFixture.h"
 
+#include <QHostInfo>
 #include <QTcpServer>
 #include <QTextBlock>
 #include <QtTest>
@@ -282,6 +284,120 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w.ui().Memo1->toPlainText(), QString("127.0.0.1<b>x</b><img src=x>"), 5000);
         QCOMPARE(lastLine(w.ui().Memo2), QString("127.0.0.1<b>x</b><img src=x>"));
         QCOMPARE(w.ui().StatusPanel0->textFormat(), Qt::PlainText);
+    }
+
+    // A peer streaming a large block: every byte reaches the log in order, each read a line
+    // of its own no longer than one read hands over; line breaks in the stream start lines.
+    // A peer that closes at once loses nothing of what it sent.
+    void aLongStreamReachesTheLogWhole_data()
+    {
+        QTest::addColumn<int>("every"); // CR LF after every that many bytes; 0: none
+        QTest::addColumn<QString>("tab"); // the tab in front
+        QTest::addColumn<bool>("close"); // the peer closes right after sending
+        QTest::newRow("no line break, views hidden, then closed") << 0 << "TabSheet2" << true;
+        QTest::newRow("no line break, log on screen") << 0 << "TabSheet3" << false;
+        QTest::newRow("CR LF inside, received view on screen") << 1000 << "TabSheet1" << false;
+    }
+    void aLongStreamReachesTheLogWhole()
+    {
+        QFETCH(int, every);
+        QFETCH(QString, tab);
+        QFETCH(bool, close);
+        constexpr qint64 kBytes = 3 << 20;
+        FakePeer peer;
+        QVERIFY(peer.start("127.0.0.1:6022", false));
+        w.ui().PageControl1->setCurrentWidget(w.form->findChild<QWidget *>(tab));
+        tcpMode(false);
+        w.ui().Edit2->setText("127.0.0.1");
+        w.ui().Button8->click();
+        w.ui().Button2->click();
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QString("Подключен"), 5000);
+        peer.command("sendpattern " + QByteArray::number(kBytes) + ' ' + QByteArray::number(every));
+        if (close)
+            peer.command("close");
+
+        const QTextDocument *log = w.ui().Memo2->document();
+        QTRY_VERIFY_WITH_TIMEOUT(log->characterCount() - log->blockCount() >= kBytes, 60000);
+        const QString text = w.ui().Memo2->toPlainText();
+        QVERIFY(!text.contains(QLatin1Char('\r')));
+        QString joined = text;
+        joined.remove(QLatin1Char('\n'));
+        QCOMPARE(joined.size(), kBytes);
+        QVERIFY(joined == QString::fromLatin1(patternBytes(0, kBytes)));
+        for (QTextBlock line = log->firstBlock(); line.isValid(); line = line.next())
+            QVERIFY(line.length() - 1 <= TcpClientSocket::kReadChunk);
+        if (every > 0)
+            QVERIFY(log->blockCount() > kBytes / every);
+
+        // Memo1 shows the host and the last read (a view on screen takes it at its frame).
+        auto showsTheLastRead = [&] {
+            const QString shown = w.ui().Memo1->toPlainText();
+            return shown.size() > 9 && shown.startsWith("127.0.0.1") && text.endsWith(shown.mid(9));
+        };
+        QTRY_VERIFY(showsTheLastRead());
+        const QString shown = w.ui().Memo1->toPlainText();
+        if (every == 0)
+            QCOMPARE(shown, "127.0.0.1" + log->lastBlock().text());
+        if (close)
+            QTRY_COMPARE(status(), kDisconnected);
+        QCOMPARE(w.platform.errors, QStringList());
+    }
+
+    // A name whose lookup lists ::1 first connects over IPv4 all the same: the state text and
+    // the received lines carry the dotted address.
+    void aNameListingIpv6FirstConnectsOverIpv4()
+    {
+        // The test runner's hosts file lists this name at ::1 first, then at 127.0.0.1.
+        const QList<QHostAddress> addresses = QHostInfo::fromName("dualstack.test").addresses();
+        QVERIFY2(addresses.size() == 2 && addresses.first() == QHostAddress(QHostAddress::LocalHostIPv6),
+                 "run through scripts/run-tests.sh, whose hosts file lists dualstack.test at ::1 first");
+        FakePeer overIpv4, overIpv6;
+        QVERIFY(overIpv4.start("127.0.0.1:6022", false));
+        QVERIFY(overIpv6.start("::1:6022", false));
+        tcpMode(true);
+        w.ui().Edit2->setText("dualstack.test");
+        w.ui().Button2->click();
+        QCOMPARE(status(), QString("dualstack.test - Ждём"));
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QString("127.0.0.1 - Подключен"), 5000);
+        QVERIFY(overIpv4.waitFor("accepted 127.0.0.1"));
+        overIpv4.command("send hi");
+        QTRY_COMPARE_WITH_TIMEOUT(w.ui().Memo1->toPlainText(), QString("127.0.0.1hi"), 5000);
+        QCOMPARE(lastLine(w.ui().Memo2), QString("127.0.0.1hi"));
+        overIpv6.poll();
+        QCOMPARE(overIpv6.count("accepted"), 0);
+    }
+
+    // The disconnect command ends a pending attempt of the fixed client as it closes a
+    // connection, and nothing of the attempt comes back later.
+    void fixedDisconnectEndsAPendingAttempt_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("waitMs"); // long enough for the attempt's own outcome
+        QTest::newRow("nobody answers") << "192.168.119.200" << 4000;
+        QTest::newRow("the peer would accept") << "192.168.119.141" << 300;
+    }
+    void fixedDisconnectEndsAPendingAttempt()
+    {
+        QFETCH(QString, address);
+        QFETCH(int, waitMs);
+        FakePeer peer;
+        QVERIFY(peer.start("192.168.119.141:6022", true));
+        tcpMode(false);
+        w.ui().Edit2->setText(address);
+        w.ui().Button2->click();
+        QCOMPARE(status(), QString("Ждём"));
+        QVERIFY(radiosDisabled());
+        w.ui().Button3->click();
+        QCOMPARE(status(), kDisconnected);
+        QVERIFY(radiosEnabled());
+        QTest::qWait(waitMs);
+        QCOMPARE(status(), kDisconnected);
+        QVERIFY(!w.form->Client1->connected());
+        QCOMPARE(w.platform.errors, QStringList());
+        // A new connect works as before.
+        w.ui().Edit2->setText("192.168.119.141");
+        w.ui().Button2->click();
+        QTRY_COMPARE_WITH_TIMEOUT(status(), QString("Подключен"), 5000);
     }
 
     void peerResetsAndFloods()

@@ -4,11 +4,13 @@
 #include "NetTest.h"
 #include "WindowFixture.h"
 
+#include "ReceivedViews.h"
 #include "platform/AppError.h"
 #include "transport/UdpClient.h"
 #include "transport/UdpListener.h"
 
 #include <QNetworkDatagram>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QUdpSocket>
 #include <QtTest>
@@ -168,6 +170,42 @@ private slots:
         QCOMPARE(log[2], QString("second"));
         QCOMPARE(log[2 * (count - 2) + 1], QString("<10#20#1.2.3.4#5.6.7.8#9.A.B.C#D.E.F.10#MAC-%1>").arg(count - 2));
         QCOMPARE(log.last(), QString("second"));
+    }
+
+    // The log keeps its newest line in view, also for lines that came while its tab was
+    // hidden, until the user scrolls up to read; then it stays where the user put it.
+    void theLogShowsTheNewestLineUnlessTheUserScrolledUp()
+    {
+        receptionOn();
+        Peer peer;
+        QPlainTextEdit *log = w.ui().Memo2;
+        QScrollBar *bar = log->verticalScrollBar();
+        auto send = [&](int from, int to) {
+            for (int i = from; i < to; ++i)
+                peer.socket.writeDatagram("line " + QByteArray::number(i), QHostAddress("127.0.0.1"), 6022);
+            QVERIFY(peer.waitFor(to));
+            QTRY_COMPARE(lastLine(log), QString("line %1").arg(to - 1));
+        };
+        auto newestInView = [&] {
+            return bar->value() == bar->maximum()
+                   && log->cursorForPosition(QPoint(4, log->viewport()->height() - 6)).block() == log->document()->lastBlock();
+        };
+
+        send(0, 300);
+        w.ui().PageControl1->setCurrentWidget(w.ui().TabSheet3);
+        QTRY_VERIFY(newestInView());
+        send(300, 400);
+        QTRY_VERIFY(newestInView());
+
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        send(400, 500);
+        QTest::qWait(3 * ReceivedViews::kFrameMs);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(log->cursorForPosition(QPoint(4, 6)).block().blockNumber(), 0);
+
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        send(500, 600);
+        QTRY_VERIFY(newestInView());
     }
 
     void listenerKeepsAnsweringInTcpMode()

@@ -16,6 +16,9 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <iterator>
+#include <tuple>
+
 namespace {
 const QColor clWindow(0xFF, 0xFF, 0xFF);
 const QColor cl3DLight(0xE3, 0xE3, 0xE3);
@@ -240,6 +243,35 @@ private slots:
         QCOMPARE(w.platform.beeps, 1);
         QCOMPARE(readBack(), (QStringList{"6024", "6025", "192.168.119.1", "192.168.119.141", "192.168.119.240",
                                           "255.255.255.0", "00-AC-6E-24-18-02"}));
+    }
+
+    // Each received first line decodes to its own fields, also when lines repeat, alternate
+    // or come empty first.
+    void eachFirstLineDecodesToItsOwnFields()
+    {
+        w.create();
+        w.programmingMode(true);
+        const QString other = QStringLiteral("<10#20#1.2.3.4#5.6.7.8#9.A.B.C#D.E.F.10#MAC>");
+        const std::tuple<QString, QString, QString> steps[] = {
+            // first line, then Edit8 and Edit7 after it
+            {"", "0.0.0.0", ""},
+            {kSample, "192.168.119.141", "00-AC-6E-24-18-02"},
+            {other, "5.6.7.8", "MAC"},
+            {kSample, "192.168.119.141", "00-AC-6E-24-18-02"},
+            {kSample, "192.168.119.141", "00-AC-6E-24-18-02"},
+            {"", "192.168.119.141", ""},
+        };
+        for (const auto &[line, address, mac] : steps) {
+            {
+                // Emptied as a receive handler does it: no change, no decode.
+                const QSignalBlocker quiet(w.ui().Memo1);
+                w.ui().Memo1->clear();
+            }
+            w.ui().Memo1->appendPlainText(line + "\r\nsecond line");
+            QCOMPARE(w.ui().Edit8->text(), address);
+            QCOMPARE(w.ui().Edit7->text(), mac);
+        }
+        QCOMPARE(w.platform.beeps, int(std::size(steps)));
     }
 
     // A device that repeats its record must not disturb the user editing a read-back field.

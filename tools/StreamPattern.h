@@ -1,5 +1,5 @@
-// The byte pattern of the TCP stream benchmark: printable, no line break, and a period
-// (62) that no read size divides, so a piece lost, doubled or out of order shows.
+// The byte pattern a test peer streams: printable, no line break, and a period (62) that no
+// read size divides, so a piece lost, doubled or out of order shows.
 #pragma once
 
 #include <QByteArray>
