@@ -1,9 +1,11 @@
 // The received-data view, the traffic log and the read-back fields as the receive handlers
 // fill them. A view on screen takes new text once per display frame, in one update, since
-// laying it out and painting it is what costs; everything else goes in with it. With no
-// view on screen waiting, everything goes in as soon as a burst of input is over. Either
-// way an idle window holds everything received. A view keeps its newest line in sight
-// unless the user has scrolled up, and nothing the program adds is undoable.
+// laying it out and painting it is what costs; the received-data view and the fields, whose
+// every change is laid out, go in with it. With no view on screen waiting they go in as soon
+// as a burst of input is over. A hidden log takes new lines at once, a bounded piece per
+// turn of the event loop. Either way an idle window holds everything received. A view keeps
+// its newest line in sight unless the user has scrolled up; nothing the program adds is
+// undoable.
 #pragma once
 
 #include <QElapsedTimer>
