@@ -14,8 +14,8 @@
 // Options (all "--name value"): --port 6022, --bare-port 6023, --count 200000, --window 128,
 // --max-seconds 15 (per full-rate run), --paced-fraction 0.8, --paced-rate R (absolute,
 // overrides the fraction), --paced-seconds 5, --log-lines 10000,100000,1000000,
-// --log-max-seconds 110, --cpu-rates 1000,10000, --cpu-seconds 10, --tools DIR (where
-// flooder and bare_echo live).
+// --log-max-seconds 110, --cpu-rates 1000,10000, --cpu-seconds 5, --cpu-repeats 5,
+// --tools DIR (where flooder and bare_echo live).
 #include "BenchSupport.h"
 #include "BenchWindow.h"
 #include "Isolation.h"
@@ -49,7 +49,8 @@ struct Options {
     std::vector<long long> logLines = {10000, 100000, 1000000};
     double logMaxSeconds = 110;
     std::vector<long long> cpuRates = {1000, 10000};
-    double cpuSeconds = 10;
+    double cpuSeconds = 5;
+    int cpuRepeats = 5;
     QString tools;
 };
 
@@ -97,6 +98,8 @@ Options parse(const QStringList &args)
             o.cpuRates = counts(value);
         else if (name == QLatin1String("--cpu-seconds"))
             o.cpuSeconds = value.toDouble();
+        else if (name == QLatin1String("--cpu-repeats"))
+            o.cpuRepeats = value.toInt();
         else if (name == QLatin1String("--tools"))
             o.tools = value;
         else
@@ -106,8 +109,8 @@ Options parse(const QStringList &args)
         fail(QStringLiteral("--mode is flood, log or cpu"));
     if (o.logLines.empty() || o.logLines.front() <= 0)
         fail(QStringLiteral("--log-lines needs positive counts"));
-    if (o.cpuRates.empty() || o.cpuRates.front() <= 0)
-        fail(QStringLiteral("--cpu-rates needs positive rates"));
+    if (o.cpuRates.empty() || o.cpuRates.front() <= 0 || o.cpuRepeats <= 0)
+        fail(QStringLiteral("--cpu-rates needs positive rates, --cpu-repeats a positive count"));
     return o;
 }
 
@@ -345,27 +348,37 @@ void cpuMode(const Options &o)
     if (!bare.waitForReadyRead(5000) || !bare.readAll().contains("ready"))
         fail(QStringLiteral("bare_echo did not start"));
 
+    // The machine's own noise is large at these loads: each figure is the median of a few
+    // runs, the window's and the bare loop's taken in turn.
     for (const long long rate : o.cpuRates) {
-        Figures run;
-        const double own = cpuPercentDuring(QCoreApplication::applicationPid(), [&] {
-            run = runFlooder(o, pacedRun(o.port, rate, o.cpuSeconds), o.cpuSeconds);
-        });
-        Figures bareRun;
-        const double yardstick = cpuPercentDuring(bare.processId(), [&] {
-            bareRun = runFlooder(o, pacedRun(o.barePort, rate, o.cpuSeconds), o.cpuSeconds);
-        });
+        std::vector<double> own, yardstick;
+        double lost = 0;
+        for (int run = 0; run < o.cpuRepeats; ++run) {
+            own.push_back(cpuPercentDuring(QCoreApplication::applicationPid(), [&] {
+                lost += runFlooder(o, pacedRun(o.port, rate, o.cpuSeconds), o.cpuSeconds).at("loss");
+            }));
+            yardstick.push_back(cpuPercentDuring(bare.processId(), [&] {
+                runFlooder(o, pacedRun(o.barePort, rate, o.cpuSeconds), o.cpuSeconds);
+            }));
+        }
+        const double window = percentile(own, 0.5);
+        const double bareLoop = percentile(yardstick, 0.5);
         const QString name = QStringLiteral("cpu_%1").arg(rate);
-        figure(name + QStringLiteral("_pct"), own, "%", 1);
-        figure(name + QStringLiteral("_bare_pct"), yardstick, "%", 1);
-        figure(name + QStringLiteral("_vs_bare_ratio"), yardstick > 0 ? own / yardstick : 0, "", 2);
-        figure(name + QStringLiteral("_loss"), run.at("loss"), "datagrams");
-        note(QStringLiteral("%1/s for %2 s: window %3 of %4 echoed, bare echo %5 of %6")
+        figure(name + QStringLiteral("_pct"), window, "%", 1);
+        figure(name + QStringLiteral("_bare_pct"), bareLoop, "%", 1);
+        figure(name + QStringLiteral("_vs_bare_ratio"), bareLoop > 0 ? window / bareLoop : 0, "", 2);
+        figure(name + QStringLiteral("_loss"), lost, "datagrams");
+        auto list = [](const std::vector<double> &values) {
+            QStringList shown;
+            for (const double v : values)
+                shown << QString::number(v, 'f', 1);
+            return shown.join(QLatin1Char(' '));
+        };
+        note(QStringLiteral("%1/s, %2 runs of %3 s: window %4 %, bare echo %5 %")
                  .arg(rate)
+                 .arg(o.cpuRepeats)
                  .arg(o.cpuSeconds)
-                 .arg(run.at("echoed"))
-                 .arg(run.at("sent"))
-                 .arg(bareRun.at("echoed"))
-                 .arg(bareRun.at("sent")));
+                 .arg(list(own), list(yardstick)));
     }
     bare.terminate();
     if (!bare.waitForFinished(5000))

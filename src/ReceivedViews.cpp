@@ -84,6 +84,7 @@ void ReceivedViews::replaceReceived(const QString &text)
 void ReceivedViews::appendToLog(const QString &line)
 {
     m_pendingLog.append(line);
+    m_pendingLogChars += line.size() + 1;
 }
 
 void ReceivedViews::setField(QLineEdit *field, const QString &text)
@@ -99,9 +100,9 @@ void ReceivedViews::setField(QLineEdit *field, const QString &text)
 
 void ReceivedViews::receiveDone(bool moreWaiting)
 {
-    // A hidden log costs only its document: it takes new lines at once, a bounded piece at a
-    // time, so no turn of the event loop grows long.
-    if (!m_log->isVisible())
+    // A hidden log costs only its document: it takes new lines once a piece's worth has come,
+    // so a flood never piles up more than a piece for the next frame.
+    if (!m_log->isVisible() && (m_pendingLog.size() >= kLogPieceLines || m_pendingLogChars >= kLogPieceChars))
         applyLogPiece();
     // A view on screen waits for the next frame, and the received-data view and the fields
     // (whose every change is laid out) go in with it. With nothing on screen waiting and no
@@ -109,7 +110,9 @@ void ReceivedViews::receiveDone(bool moreWaiting)
     const bool onScreenWaiting =
         (m_pendingReceived && m_received->isVisible()) || (!m_pendingLog.isEmpty() && m_log->isVisible());
     if (!moreWaiting && !onScreenWaiting) {
-        frame();
+        applyFields();
+        applyReceived();
+        applyLog();
         return;
     }
     if (!m_frameTimer.isActive()) {
@@ -120,10 +123,12 @@ void ReceivedViews::receiveDone(bool moreWaiting)
 
 void ReceivedViews::clear(QPlainTextEdit *view)
 {
-    if (view == m_received)
+    if (view == m_received) {
         m_pendingReceived.reset();
-    else
+    } else {
         m_pendingLog.clear();
+        m_pendingLogChars = 0;
+    }
     const QSignalBlocker blocker(view);
     view->clear();
 }
@@ -170,24 +175,22 @@ void ReceivedViews::applyLog()
         applyLogPiece();
 }
 
-// The next lines of the log, up to kLogPieceChars of them (at least one line); what is
-// left follows in the next turns of the event loop.
+// The next lines of the log, up to kLogPieceLines or kLogPieceChars of them (at least one
+// line); what is left follows in the next turns of the event loop.
 void ReceivedViews::applyLogPiece()
 {
     if (m_pendingLog.isEmpty())
         return;
     qsizetype lines = 0;
     qsizetype chars = 0;
-    while (lines < m_pendingLog.size() && (lines == 0 || chars + m_pendingLog[lines].size() <= kLogPieceChars))
+    while (lines < m_pendingLog.size() && lines < kLogPieceLines
+           && (lines == 0 || chars + m_pendingLog[lines].size() < kLogPieceChars))
         chars += m_pendingLog[lines++].size() + 1;
-    if (lines == m_pendingLog.size()) {
-        appendLine(m_log, m_pendingLog.join(QLatin1Char('\n')));
-        m_pendingLog.clear();
-        return;
-    }
     appendLine(m_log, m_pendingLog.mid(0, lines).join(QLatin1Char('\n')));
     m_pendingLog.erase(m_pendingLog.begin(), m_pendingLog.begin() + lines);
-    m_logTimer.start(0);
+    m_pendingLogChars -= chars;
+    if (!m_pendingLog.isEmpty())
+        m_logTimer.start(0);
 }
 
 // A view follows the newest line while its scroll bar is at the bottom: when lines come,

@@ -2,8 +2,8 @@
 // fill them. A view on screen takes new text once per display frame, in one update, since
 // laying it out and painting it is what costs; the received-data view and the fields, whose
 // every change is laid out, go in with it. With no view on screen waiting they go in as soon
-// as a burst of input is over. A hidden log takes new lines at once, a bounded piece per
-// turn of the event loop. Either way an idle window holds everything received. A view keeps
+// as a burst of input is over. A hidden log takes new lines with them, or as soon as a
+// piece's worth has come, a bounded piece per turn of the event loop. Either way an idle window holds everything received. A view keeps
 // its newest line in sight unless the user has scrolled up; nothing the program adds is
 // undoable.
 #pragma once
@@ -25,7 +25,8 @@ class ReceivedViews : public QObject
 public:
     // About 60 frames a second.
     static constexpr int kFrameMs = 16;
-    // What the log takes in one turn of the event loop at most (a few milliseconds' work).
+    // What the log takes in one turn of the event loop at most (a millisecond's work or so).
+    static constexpr qsizetype kLogPieceLines = 256;
     static constexpr qsizetype kLogPieceChars = 256 * 1024;
 
     ReceivedViews(QPlainTextEdit *received, QPlainTextEdit *log, QObject *parent);
@@ -62,6 +63,7 @@ private:
     QPlainTextEdit *m_log;
     std::optional<QString> m_pendingReceived;
     QStringList m_pendingLog;
+    qsizetype m_pendingLogChars = 0;
     QList<std::pair<QLineEdit *, QString>> m_pendingFields;
     QTimer m_frameTimer;
     QTimer m_logTimer;
