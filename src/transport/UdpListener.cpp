@@ -108,7 +108,8 @@ void UdpListener::readPending(UdpBinding *binding)
     bool moreWaiting = true;
     for (int n = 0; n < kReadBatch; ++n) {
         QUdpSocket *socket = binding->socket.get();
-        if (!socket || !socket->hasPendingDatagrams()) {
+        // The notifier has just said a datagram waits: ask the socket only after the first.
+        if (!socket || (n > 0 && !socket->hasPendingDatagrams())) {
             moreWaiting = false;
             break;
         }
