@@ -324,8 +324,11 @@ private slots:
         joined.remove(QLatin1Char('\n'));
         QCOMPARE(joined.size(), kBytes);
         QVERIFY(joined == QString::fromLatin1(patternBytes(0, kBytes)));
-        for (QTextBlock line = log->firstBlock(); line.isValid(); line = line.next())
+        for (QTextBlock line = log->firstBlock(); line.isValid(); line = line.next()) {
             QVERIFY(line.length() - 1 <= TcpClientSocket::kReadChunk);
+            // Without line breaks in the stream, no read comes empty.
+            QVERIFY(every > 0 || line.length() > 1);
+        }
         if (every > 0)
             QVERIFY(log->blockCount() > kBytes / every);
 

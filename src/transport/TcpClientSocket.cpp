@@ -5,7 +5,11 @@
 #include <QPointer>
 #include <QTcpSocket>
 
-TcpClientSocket::TcpClientSocket(QObject *parent) : QObject(parent) {}
+TcpClientSocket::TcpClientSocket(QObject *parent) : QObject(parent)
+{
+    m_readTimer.setSingleShot(true);
+    connect(&m_readTimer, &QTimer::timeout, this, &TcpClientSocket::fireRead);
+}
 
 TcpClientSocket::~TcpClientSocket()
 {
@@ -31,7 +35,7 @@ void TcpClientSocket::resetSocket()
     m_socket->abort();
     m_socket->deleteLater();
     m_socket = nullptr;
-    m_readQueued = false;
+    m_readTimer.stop();
     m_closedByPeer = false;
 }
 
@@ -103,7 +107,7 @@ void TcpClientSocket::setActive(bool active)
     });
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
         // While a read event is queued, that one takes the new bytes too.
-        if (socket == m_socket && !m_readQueued)
+        if (socket == m_socket && !m_readTimer.isActive())
             fireRead();
     });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
@@ -111,7 +115,7 @@ void TcpClientSocket::setActive(bool active)
             return;
         // Everything the peer sent before it closed is read before the disconnect event.
         m_closedByPeer = true;
-        if (!m_readQueued) {
+        if (!m_readTimer.isActive()) {
             if (moreToRead())
                 queueRead();
             else
@@ -147,6 +151,12 @@ void TcpClientSocket::setActive(bool active)
 
 void TcpClientSocket::fireRead()
 {
+    // A read event always carries something.
+    if (!moreToRead()) {
+        if (m_closedByPeer)
+            peerClosed();
+        return;
+    }
     QPointer<TcpClientSocket> self(this);
     QTcpSocket *socket = m_socket;
     const qint64 before = socket->bytesAvailable();
@@ -167,21 +177,11 @@ void TcpClientSocket::fireRead()
         peerClosed();
 }
 
+// The next read event comes from a timer, not a posted event: a timer takes its turn with
+// every other timer, so a peer streaming at full speed starves none of them.
 void TcpClientSocket::queueRead()
 {
-    m_readQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this, socket = m_socket] {
-            if (socket != m_socket)
-                return;
-            m_readQueued = false;
-            if (moreToRead())
-                fireRead();
-            else if (m_closedByPeer)
-                peerClosed();
-        },
-        Qt::QueuedConnection);
+    m_readTimer.start(0);
 }
 
 void TcpClientSocket::peerClosed()

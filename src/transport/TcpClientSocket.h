@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <functional>
 
 class QTcpSocket;
@@ -82,7 +83,7 @@ private:
     QTcpSocket *m_socket = nullptr;
     bool m_active = false;
     bool m_connected = false;
-    bool m_readQueued = false;
+    QTimer m_readTimer;
     // The peer has closed, and bytes it sent before are still to be read.
     bool m_closedByPeer = false;
     QByteArray m_remoteAddress;
