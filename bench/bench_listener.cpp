@@ -177,6 +177,23 @@ QStringList fullRate(const Options &o, quint16 port, const char *payload, long l
             QStringLiteral("--max-seconds"), QString::number(seconds)};
 }
 
+// The yardstick: a bare echo loop on the loopback, at --bare-port.
+void startBareEcho(const Options &o, QProcess &bare)
+{
+    bare.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    bare.start(o.tools + QStringLiteral("/bare_echo"),
+               {QStringLiteral("--port"), QString::number(o.barePort), QStringLiteral("--lifetime"), QStringLiteral("600")});
+    if (!bare.waitForReadyRead(5000) || !bare.readAll().contains("ready"))
+        fail(QStringLiteral("bare_echo did not start"));
+}
+
+void stopBareEcho(QProcess &bare)
+{
+    bare.terminate();
+    if (!bare.waitForFinished(5000))
+        bare.kill();
+}
+
 void floodMode(const Options &o)
 {
     BenchWindow window;
@@ -184,19 +201,13 @@ void floodMode(const Options &o)
 
     // The yardstick first, while the window sits idle.
     QProcess bare;
-    bare.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    bare.start(o.tools + QStringLiteral("/bare_echo"),
-               {QStringLiteral("--port"), QString::number(o.barePort), QStringLiteral("--lifetime"), QStringLiteral("300")});
-    if (!bare.waitForReadyRead(5000) || !bare.readAll().contains("ready"))
-        fail(QStringLiteral("bare_echo did not start"));
+    startBareEcho(o, bare);
     const Figures bareRecord = runFlooder(o, fullRate(o, o.barePort, "record", o.count, o.maxSeconds), o.maxSeconds);
     figure(QStringLiteral("bare_echo_dps"), bareRecord.at("dps"), "datagrams/s");
     figure(QStringLiteral("bare_echo_loss"), bareRecord.at("loss"), "datagrams");
     const Figures bareText = runFlooder(o, fullRate(o, o.barePort, "text", o.count, o.maxSeconds), o.maxSeconds);
     figure(QStringLiteral("bare_echo_text_dps"), bareText.at("dps"), "datagrams/s");
-    bare.terminate();
-    if (!bare.waitForFinished(5000))
-        bare.kill();
+    stopBareEcho(bare);
 
     // The window at full rate, each run starting from an empty log, a 10 ms timer ticking.
     TickRecorder ticks;
@@ -342,11 +353,7 @@ void cpuMode(const Options &o)
     BenchWindow window;
     window.openListening(o.port);
     QProcess bare;
-    bare.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    bare.start(o.tools + QStringLiteral("/bare_echo"),
-               {QStringLiteral("--port"), QString::number(o.barePort), QStringLiteral("--lifetime"), QStringLiteral("600")});
-    if (!bare.waitForReadyRead(5000) || !bare.readAll().contains("ready"))
-        fail(QStringLiteral("bare_echo did not start"));
+    startBareEcho(o, bare);
 
     // The machine's own noise is large at these loads: each figure is the median of a few
     // runs, the window's and the bare loop's taken in turn.
@@ -380,9 +387,7 @@ void cpuMode(const Options &o)
                  .arg(o.cpuSeconds)
                  .arg(list(own), list(yardstick)));
     }
-    bare.terminate();
-    if (!bare.waitForFinished(5000))
-        bare.kill();
+    stopBareEcho(bare);
 }
 
 } // namespace
