@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 #include "transport/TcpClientSocket.h"
 

@@ -24,6 +24,7 @@ void TcpClientSocket::detach()
     OnRead = nullptr;
     OnError = nullptr;
     reportError = nullptr;
+    readDone = nullptr;
 }
 
 void TcpClientSocket::resetSocket()
@@ -113,14 +114,11 @@ void TcpClientSocket::setActive(bool active)
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
         if (socket != m_socket || !m_connected)
             return;
-        // Everything the peer sent before it closed is read before the disconnect event.
+        // Everything the peer sent before it closed is read before the disconnect event,
+        // which the last read event brings (at once when nothing is left).
         m_closedByPeer = true;
-        if (!m_readTimer.isActive()) {
-            if (moreToRead())
-                queueRead();
-            else
-                peerClosed();
-        }
+        if (!m_readTimer.isActive())
+            fireRead();
     });
     connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
         if (socket != m_socket)
