@@ -10,11 +10,14 @@
 #include <QGuiApplication>
 #include <QTimer>
 
+#include "TickRecorder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h> // sysconf: the benchmarks run on Linux only
+#include <sched.h>  // sched_setaffinity: the benchmarks run on Linux only
+#include <unistd.h> // sysconf
 
 [[noreturn]] inline void fail(const QString &message)
 {
@@ -54,45 +57,6 @@ template <typename Done> bool spinUntil(Done done, int timeoutMs)
     return true;
 }
 
-// Gaps between the ticks of a 10 ms timer on the window's thread, while recording.
-class TickRecorder
-{
-public:
-    TickRecorder()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            if (m_last >= 0)
-                m_gapsMs.push_back((now - m_last) / 1e6);
-            m_last = now;
-        });
-    }
-    void start()
-    {
-        m_clock.start();
-        m_last = -1;
-        m_timer.start();
-    }
-    void stop() { m_timer.stop(); }
-    const std::vector<double> &gaps() const { return m_gapsMs; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_last = -1;
-    std::vector<double> m_gapsMs;
-};
-
-inline double percentile(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t rank = static_cast<size_t>(std::ceil(p * values.size()));
-    return values[std::min(values.size() - 1, rank == 0 ? 0 : rank - 1)];
-}
 
 // User and system CPU time of a process so far, in seconds (Linux /proc).
 inline double cpuSecondsOf(qint64 pid)
@@ -105,4 +69,19 @@ inline double cpuSecondsOf(qint64 pid)
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
     // utime and stime are fields 14 and 15 of the whole line, 12 and 13 after the name.
     return (fields.value(11).toDouble() + fields.value(12).toDouble()) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Lets a thread or process (0: the calling thread) run on one CPU only, or on any (cpu < 0).
+// On a virtual machine a wake-up that crosses CPUs costs far more than one that stays on
+// its CPU, so CPU figures are also taken with the peers placed on purpose.
+inline void runOn(pid_t task, int cpu)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+    for (long c = 0; c < cpus && c < CPU_SETSIZE; ++c) {
+        if (cpu < 0 || c == cpu)
+            CPU_SET(c, &set);
+    }
+    sched_setaffinity(task, sizeof set, &set);
 }

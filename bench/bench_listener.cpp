@@ -15,7 +15,11 @@
 // --max-seconds 15 (per full-rate run), --paced-fraction 0.8, --paced-rate R (absolute,
 // overrides the fraction), --paced-seconds 5, --log-lines 10000,100000,1000000,
 // --log-max-seconds 110, --cpu-rates 1000,10000, --cpu-seconds 5, --cpu-repeats 5,
-// --tools DIR (where flooder and bare_echo live).
+// --cpu-placements free,same,apart, --tools DIR (where flooder and bare_echo live).
+//
+// CPU placements: "free" leaves the window, the bare loop and the flooder to the scheduler
+// (figures cpu_RATE_…); "same" keeps them all on one CPU (cpu_RATE_same_cpu_…); "apart"
+// puts the flooder on another CPU than the window and the bare loop (cpu_RATE_cpus_apart_…).
 #include "BenchSupport.h"
 #include "BenchWindow.h"
 #include "Isolation.h"
@@ -51,6 +55,7 @@ struct Options {
     std::vector<long long> cpuRates = {1000, 10000};
     double cpuSeconds = 5;
     int cpuRepeats = 5;
+    QStringList cpuPlacements = {QStringLiteral("free"), QStringLiteral("same"), QStringLiteral("apart")};
     QString tools;
 };
 
@@ -100,6 +105,8 @@ Options parse(const QStringList &args)
             o.cpuSeconds = value.toDouble();
         else if (name == QLatin1String("--cpu-repeats"))
             o.cpuRepeats = value.toInt();
+        else if (name == QLatin1String("--cpu-placements"))
+            o.cpuPlacements = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
         else if (name == QLatin1String("--tools"))
             o.tools = value;
         else
@@ -111,6 +118,10 @@ Options parse(const QStringList &args)
         fail(QStringLiteral("--log-lines needs positive counts"));
     if (o.cpuRates.empty() || o.cpuRates.front() <= 0 || o.cpuRepeats <= 0)
         fail(QStringLiteral("--cpu-rates needs positive rates, --cpu-repeats a positive count"));
+    for (const QString &placement : o.cpuPlacements) {
+        if (placement != QLatin1String("free") && placement != QLatin1String("same") && placement != QLatin1String("apart"))
+            fail(QStringLiteral("--cpu-placements lists free, same and apart"));
+    }
     return o;
 }
 
@@ -138,11 +149,13 @@ QString label(long long lines)
 
 using Figures = std::map<QString, double>;
 
-// Runs one flooder to its end without blocking the event loop and returns its figures.
-Figures runFlooder(const Options &o, const QStringList &args, double timeLimit)
+// Runs one flooder to its end without blocking the event loop and returns its figures. The
+// flooder runs on the given CPU, or on any (cpu < 0).
+Figures runFlooder(const Options &o, const QStringList &args, double timeLimit, int cpu = -1)
 {
     QProcess flooder;
     flooder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    flooder.setChildProcessModifier([cpu] { runOn(0, cpu); });
     QEventLoop loop;
     QObject::connect(&flooder, &QProcess::finished, &loop, &QEventLoop::quit);
     QObject::connect(&flooder, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
@@ -177,14 +190,40 @@ QStringList fullRate(const Options &o, quint16 port, const char *payload, long l
             QStringLiteral("--max-seconds"), QString::number(seconds)};
 }
 
-// The yardstick: a bare echo loop on the loopback, at --bare-port.
-void startBareEcho(const Options &o, QProcess &bare)
+// The yardstick: a bare echo loop on the loopback, at --bare-port. With ticks, a 10 ms
+// timer ticks in it too, as in the window's thread.
+void startBareEcho(const Options &o, QProcess &bare, bool ticks = false)
 {
     bare.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    bare.start(o.tools + QStringLiteral("/bare_echo"),
-               {QStringLiteral("--port"), QString::number(o.barePort), QStringLiteral("--lifetime"), QStringLiteral("600")});
+    QStringList args = {QStringLiteral("--port"), QString::number(o.barePort), QStringLiteral("--lifetime"),
+                        QStringLiteral("600")};
+    // Ticking, it takes a bounded batch per turn as the window does, or no tick could come
+    // between two datagrams of a flood.
+    if (ticks)
+        args << QStringLiteral("--ticks") << QStringLiteral("1") << QStringLiteral("--batch")
+             << QString::number(UdpListener::kReadBatch);
+    bare.start(o.tools + QStringLiteral("/bare_echo"), args);
     if (!bare.waitForReadyRead(5000) || !bare.readAll().contains("ready"))
         fail(QStringLiteral("bare_echo did not start"));
+}
+
+// The bare loop's tick gaps since it was last asked, in ms: p99, max, and the same less
+// the time it waited for a CPU.
+Figures bareTicks(QProcess &bare)
+{
+    bare.write("ticks\n");
+    Figures result;
+    QByteArray text;
+    while (!text.contains("ticks:") && bare.waitForReadyRead(5000))
+        text += bare.readAll();
+    for (const QByteArray &line : text.split('\n')) {
+        const int colon = line.indexOf(':');
+        if (colon > 0)
+            result[QString::fromLatin1(line.left(colon))] = line.mid(colon + 1).trimmed().split(' ').value(0).toDouble();
+    }
+    if (!result.count(QStringLiteral("ticks")))
+        fail(QStringLiteral("bare_echo did not report its tick gaps"));
+    return result;
 }
 
 void stopBareEcho(QProcess &bare)
@@ -208,6 +247,14 @@ void floodMode(const Options &o)
     const Figures bareText = runFlooder(o, fullRate(o, o.barePort, "text", o.count, o.maxSeconds), o.maxSeconds);
     figure(QStringLiteral("bare_echo_text_dps"), bareText.at("dps"), "datagrams/s");
     stopBareEcho(bare);
+    // The same loop reading bounded batches with a timer ticking: the stalls that come with
+    // the machine, against which the window's show.
+    startBareEcho(o, bare, true);
+    bareTicks(bare);
+    // Twice the window's count: the bare loop runs about twice as fast, so about as long.
+    runFlooder(o, fullRate(o, o.barePort, "record", 2 * o.count, o.maxSeconds), o.maxSeconds);
+    const Figures bareGaps = bareTicks(bare);
+    stopBareEcho(bare);
 
     // The window at full rate, each run starting from an empty log, a 10 ms timer ticking.
     TickRecorder ticks;
@@ -230,6 +277,14 @@ void floodMode(const Options &o)
     figure(QStringLiteral("listener_text_vs_bare_ratio"), text.at("dps") / bareText.at("dps"), "", 3);
     figure(QStringLiteral("tick_gap_p99"), percentile(ticks.gaps(), 0.99), "ms", 1);
     figure(QStringLiteral("tick_gap_max"), percentile(ticks.gaps(), 1.0), "ms", 1);
+    figure(QStringLiteral("bare_echo_tick_gap_p99"), bareGaps.at(QStringLiteral("tick_gap_p99")), "ms", 1);
+    figure(QStringLiteral("bare_echo_tick_gap_max"), bareGaps.at(QStringLiteral("tick_gap_max")), "ms", 1);
+    note(QStringLiteral("less the time spent waiting for a CPU: tick gap p99 %1 ms, max %2 ms; "
+                        "bare echo loop p99 %3 ms, max %4 ms")
+             .arg(percentile(ticks.ownGaps(), 0.99), 0, 'f', 1)
+             .arg(percentile(ticks.ownGaps(), 1.0), 0, 'f', 1)
+             .arg(bareGaps.at(QStringLiteral("own_tick_gap_p99")), 0, 'f', 1)
+             .arg(bareGaps.at(QStringLiteral("own_tick_gap_max")), 0, 'f', 1));
     note(QStringLiteral("record run: %1 sent, %2 lines logged; text run: %3 sent, %4 lines logged; %5 ticks")
              .arg(record.at("sent"))
              .arg(recordLines)
@@ -348,6 +403,31 @@ template <typename Run> double cpuPercentDuring(qint64 pid, Run run)
     return 100.0 * (after - before) / (static_cast<double>(wall.nsecsElapsed()) / 1e9);
 }
 
+struct Placement {
+    QString name;
+    QString suffix; // of the figures' names
+    int windowCpu;  // the window's thread and the bare loop; -1: any
+    int flooderCpu;
+    int repeats;
+};
+
+std::vector<Placement> placements(const Options &o)
+{
+    const long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+    std::vector<Placement> chosen;
+    for (const QString &name : o.cpuPlacements) {
+        if (name == QLatin1String("free"))
+            chosen.push_back({name, QString(), -1, -1, o.cpuRepeats});
+        else if (name == QLatin1String("same"))
+            chosen.push_back({name, QStringLiteral("_same_cpu"), 0, 0, std::min(3, o.cpuRepeats)});
+        else if (cpus >= 2)
+            chosen.push_back({name, QStringLiteral("_cpus_apart"), 0, 1, std::min(3, o.cpuRepeats)});
+        else
+            note(QStringLiteral("one CPU only: no figures with the flooder on a CPU of its own"));
+    }
+    return chosen;
+}
+
 void cpuMode(const Options &o)
 {
     BenchWindow window;
@@ -358,34 +438,42 @@ void cpuMode(const Options &o)
     // The machine's own noise is large at these loads: each figure is the median of a few
     // runs, the window's and the bare loop's taken in turn.
     for (const long long rate : o.cpuRates) {
-        std::vector<double> own, yardstick;
-        double lost = 0;
-        for (int run = 0; run < o.cpuRepeats; ++run) {
-            own.push_back(cpuPercentDuring(QCoreApplication::applicationPid(), [&] {
-                lost += runFlooder(o, pacedRun(o.port, rate, o.cpuSeconds), o.cpuSeconds).at("loss");
-            }));
-            yardstick.push_back(cpuPercentDuring(bare.processId(), [&] {
-                runFlooder(o, pacedRun(o.barePort, rate, o.cpuSeconds), o.cpuSeconds);
-            }));
+        for (const Placement &placement : placements(o)) {
+            runOn(0, placement.windowCpu);
+            runOn(static_cast<pid_t>(bare.processId()), placement.windowCpu);
+            std::vector<double> own, yardstick;
+            double lost = 0;
+            for (int run = 0; run < placement.repeats; ++run) {
+                own.push_back(cpuPercentDuring(QCoreApplication::applicationPid(), [&] {
+                    lost += runFlooder(o, pacedRun(o.port, rate, o.cpuSeconds), o.cpuSeconds, placement.flooderCpu)
+                                .at("loss");
+                }));
+                yardstick.push_back(cpuPercentDuring(bare.processId(), [&] {
+                    runFlooder(o, pacedRun(o.barePort, rate, o.cpuSeconds), o.cpuSeconds, placement.flooderCpu);
+                }));
+            }
+            runOn(0, -1);
+            runOn(static_cast<pid_t>(bare.processId()), -1);
+            const double window = percentile(own, 0.5);
+            const double bareLoop = percentile(yardstick, 0.5);
+            const QString name = QStringLiteral("cpu_%1").arg(rate) + placement.suffix;
+            figure(name + QStringLiteral("_pct"), window, "%", 1);
+            figure(name + QStringLiteral("_bare_pct"), bareLoop, "%", 1);
+            figure(name + QStringLiteral("_vs_bare_ratio"), bareLoop > 0 ? window / bareLoop : 0, "", 2);
+            figure(name + QStringLiteral("_loss"), lost, "datagrams");
+            auto list = [](const std::vector<double> &values) {
+                QStringList shown;
+                for (const double v : values)
+                    shown << QString::number(v, 'f', 1);
+                return shown.join(QLatin1Char(' '));
+            };
+            note(QStringLiteral("%1/s, placement %2, %3 runs of %4 s: window %5 %, bare echo %6 %")
+                     .arg(rate)
+                     .arg(placement.name)
+                     .arg(placement.repeats)
+                     .arg(o.cpuSeconds)
+                     .arg(list(own), list(yardstick)));
         }
-        const double window = percentile(own, 0.5);
-        const double bareLoop = percentile(yardstick, 0.5);
-        const QString name = QStringLiteral("cpu_%1").arg(rate);
-        figure(name + QStringLiteral("_pct"), window, "%", 1);
-        figure(name + QStringLiteral("_bare_pct"), bareLoop, "%", 1);
-        figure(name + QStringLiteral("_vs_bare_ratio"), bareLoop > 0 ? window / bareLoop : 0, "", 2);
-        figure(name + QStringLiteral("_loss"), lost, "datagrams");
-        auto list = [](const std::vector<double> &values) {
-            QStringList shown;
-            for (const double v : values)
-                shown << QString::number(v, 'f', 1);
-            return shown.join(QLatin1Char(' '));
-        };
-        note(QStringLiteral("%1/s, %2 runs of %3 s: window %4 %, bare echo %5 %")
-                 .arg(rate)
-                 .arg(o.cpuRepeats)
-                 .arg(o.cpuSeconds)
-                 .arg(list(own), list(yardstick)));
     }
     stopBareEcho(bare);
 }
