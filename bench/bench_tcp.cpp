@@ -119,9 +119,12 @@ int main(int argc, char *argv[])
     figure(name + QStringLiteral("stall_p99_ms"), percentile(ticks.gaps(), 0.99), "ms", 1);
     figure(name + QStringLiteral("log_mib"), static_cast<double>(textLength(log)) / (1 << 20), "MiB", 2);
     figure(name + QStringLiteral("log_in_order"), complete && logIsThePattern(log, total) ? 1 : 0, "");
-    note(QStringLiteral("%1 reads in the log; status \"%2\"; %3 ticks")
+    note(QStringLiteral("%1 reads in the log; status \"%2\"; %3 ticks; less the time spent waiting for a CPU: "
+                        "stall max %4 ms, p99 %5 ms")
              .arg(log->blockCount())
              .arg(u.StatusPanel0->text())
-             .arg(ticks.gaps().size()));
+             .arg(ticks.gaps().size())
+             .arg(percentile(ticks.ownGaps(), 1.0), 0, 'f', 1)
+             .arg(percentile(ticks.ownGaps(), 0.99), 0, 'f', 1));
     return 0;
 }

@@ -100,6 +100,8 @@ void ReceivedViews::setField(QLineEdit *field, const QString &text)
 
 void ReceivedViews::receiveDone(bool moreWaiting)
 {
+    m_moreWaiting = moreWaiting;
+    m_receivedSinceFrame = true;
     // A hidden log costs only its document: it takes new lines once a piece's worth has come,
     // so a flood never piles up more than a piece for the next frame.
     if (!m_log->isVisible() && (m_pendingLog.size() >= kLogPieceLines || m_pendingLogChars >= kLogPieceChars))
@@ -115,6 +117,11 @@ void ReceivedViews::receiveDone(bool moreWaiting)
         applyLog();
         return;
     }
+    scheduleFrame();
+}
+
+void ReceivedViews::scheduleFrame()
+{
     if (!m_frameTimer.isActive()) {
         const qint64 sinceFrame = m_sinceFrame.isValid() ? m_sinceFrame.elapsed() : kFrameMs;
         m_frameTimer.start(static_cast<int>(std::max<qint64>(0, kFrameMs - sinceFrame)));
@@ -156,9 +163,17 @@ void ReceivedViews::applyFields()
 void ReceivedViews::frame()
 {
     applyFields();
-    applyReceived();
+    // A hidden received-data view is laid out all the same when its text changes, and a long
+    // read costs milliseconds: while input keeps coming it waits, and takes the last text
+    // once a frame passes without input, or when it is shown.
+    const bool inputGoesOn = m_moreWaiting && m_receivedSinceFrame;
+    if (m_received->isVisible() || !inputGoesOn)
+        applyReceived();
     applyLogPiece();
+    m_receivedSinceFrame = false;
     m_sinceFrame.start();
+    if (m_pendingReceived)
+        scheduleFrame();
 }
 
 void ReceivedViews::applyReceived()
@@ -214,6 +229,8 @@ bool ReceivedViews::eventFilter(QObject *watched, QEvent *event)
     // Showing a view scrolls it to its text cursor (the first time, to the top). A view that
     // followed the newest line goes back to the bottom right after that, before it is painted.
     auto *view = static_cast<QPlainTextEdit *>(watched);
+    if (view == m_received)
+        applyReceived();
     bool &follow = view == m_log ? m_followLog : m_followReceived;
     const bool followed = follow;
     static_cast<QObject *>(view)->event(event);

@@ -3,9 +3,10 @@
 // laying it out and painting it is what costs; the received-data view and the fields, whose
 // every change is laid out, go in with it. With no view on screen waiting they go in as soon
 // as a burst of input is over. A hidden log takes new lines with them, or as soon as a
-// piece's worth has come, a bounded piece per turn of the event loop. Either way an idle window holds everything received. A view keeps
-// its newest line in sight unless the user has scrolled up; nothing the program adds is
-// undoable.
+// piece's worth has come, a bounded piece per turn of the event loop; a hidden received-data
+// view waits while input keeps coming. Either way an idle window holds everything received.
+// A view keeps its newest line in sight unless the user has scrolled up; nothing the
+// program adds is undoable.
 #pragma once
 
 #include <QElapsedTimer>
@@ -53,6 +54,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void scheduleFrame();
     void frame();
     void applyReceived();
     void applyLog();
@@ -68,6 +70,8 @@ private:
     QTimer m_frameTimer;
     QTimer m_logTimer;
     QElapsedTimer m_sinceFrame;
+    bool m_moreWaiting = false;
+    bool m_receivedSinceFrame = false;
     bool m_followReceived = true;
     bool m_followLog = true;
 };

@@ -11,6 +11,7 @@
 
 #include <QNetworkDatagram>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTextBlock>
 #include <QUdpSocket>
 #include <QtTest>
@@ -206,6 +207,37 @@ private slots:
         bar->triggerAction(QAbstractSlider::SliderToMaximum);
         send(500, 600);
         QTRY_VERIFY(newestInView());
+    }
+
+    // While input keeps coming, a hidden received-data view waits (it is laid out on every
+    // change, and a long read costs milliseconds). It holds the newest text as soon as it is
+    // shown, and once input stops, also input that stopped while more was said to be waiting.
+    void aHiddenReceivedViewIsCurrentWhenShownAndOnceInputStops()
+    {
+        QTabWidget tabs;
+        auto *received = new QPlainTextEdit;
+        auto *log = new QPlainTextEdit;
+        tabs.addTab(received, "received");
+        tabs.addTab(log, "log");
+        tabs.setCurrentWidget(log);
+        tabs.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+        ReceivedViews views(received, log, &tabs);
+        auto receive = [&](const QString &text) {
+            views.replaceReceived(text);
+            views.appendToLog(text);
+            views.receiveDone(true);
+        };
+
+        for (int i = 0; i < 5; ++i)
+            receive(QString("read %1").arg(i));
+        tabs.setCurrentWidget(received);
+        QCOMPARE(received->toPlainText(), QString("read 4"));
+
+        tabs.setCurrentWidget(log);
+        receive("a read, and then the connection is gone");
+        QTRY_COMPARE(received->toPlainText(), QString("a read, and then the connection is gone"));
+        QCOMPARE(log->toPlainText().split('\n').size(), 6);
     }
 
     void listenerKeepsAnsweringInTcpMode()
