@@ -1,6 +1,7 @@
-// What the benchmark programs share: figures printed as "name: value unit" lines (prefixed
-// "window_" when the window is painted by a real X server), notes on stderr, an event-loop
-// stall recorder, and the CPU time of a process.
+// What the benchmark programs share: their "--name value" options, figures printed as
+// "name: value unit" lines (prefixed "window_" when the window is painted by a real X
+// server), notes on stderr, an event-loop stall recorder, the CPU time of a process and
+// the CPUs it runs on.
 #pragma once
 
 #include <QCoreApplication>
@@ -8,12 +9,10 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
-#include <QTimer>
+#include <QStringList>
 
 #include "TickRecorder.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <sched.h>  // sched_setaffinity: the benchmarks run on Linux only
@@ -23,6 +22,18 @@
 {
     std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::applicationName()), qPrintable(message));
     std::exit(1);
+}
+
+// Reads the "--name value" pairs that follow the program's name: take(name, value) returns
+// false for a name it does not know.
+template <typename Take> void readOptions(const QStringList &args, Take take)
+{
+    for (int i = 1; i < args.size(); i += 2) {
+        if (i + 1 >= args.size())
+            fail(QStringLiteral("every option takes a value"));
+        if (!take(args[i], args[i + 1]))
+            fail(QStringLiteral("unknown option %1").arg(args[i]));
+    }
 }
 
 // Under a real X server the figures are the painted window's.
@@ -56,7 +67,6 @@ template <typename Done> bool spinUntil(Done done, int timeoutMs)
     }
     return true;
 }
-
 
 // User and system CPU time of a process so far, in seconds (Linux /proc).
 inline double cpuSecondsOf(qint64 pid)

@@ -72,11 +72,7 @@ Options parse(const QStringList &args)
 {
     Options o;
     o.tools = QCoreApplication::applicationDirPath();
-    for (int i = 1; i < args.size(); i += 2) {
-        if (i + 1 >= args.size())
-            fail(QStringLiteral("every option takes a value"));
-        const QString &name = args[i];
-        const QString &value = args[i + 1];
+    readOptions(args, [&](const QString &name, const QString &value) {
         if (name == QLatin1String("--mode"))
             o.mode = value;
         else if (name == QLatin1String("--port"))
@@ -110,8 +106,9 @@ Options parse(const QStringList &args)
         else if (name == QLatin1String("--tools"))
             o.tools = value;
         else
-            fail(QStringLiteral("unknown option %1").arg(name));
-    }
+            return false;
+        return true;
+    });
     if (o.mode != QLatin1String("flood") && o.mode != QLatin1String("log") && o.mode != QLatin1String("cpu"))
         fail(QStringLiteral("--mode is flood, log or cpu"));
     if (o.logLines.empty() || o.logLines.front() <= 0)
@@ -149,6 +146,18 @@ QString label(long long lines)
 
 using Figures = std::map<QString, double>;
 
+// The "name: value [unit]" lines a helper program prints.
+Figures figuresOf(const QByteArray &text)
+{
+    Figures result;
+    for (const QByteArray &line : text.split('\n')) {
+        const int colon = line.indexOf(':');
+        if (colon > 0)
+            result[QString::fromLatin1(line.left(colon))] = line.mid(colon + 1).trimmed().split(' ').value(0).toDouble();
+    }
+    return result;
+}
+
 // Runs one flooder to its end without blocking the event loop and returns its figures. The
 // flooder runs on the given CPU, or on any (cpu < 0).
 Figures runFlooder(const Options &o, const QStringList &args, double timeLimit, int cpu = -1)
@@ -169,12 +178,7 @@ Figures runFlooder(const Options &o, const QStringList &args, double timeLimit, 
     flooder.waitForFinished(5000);
     if (flooder.exitStatus() != QProcess::NormalExit || flooder.exitCode() != 0)
         fail(QStringLiteral("flooder %1 failed").arg(args.join(QLatin1Char(' '))));
-    Figures result;
-    for (const QByteArray &line : flooder.readAllStandardOutput().split('\n')) {
-        const int colon = line.indexOf(':');
-        if (colon > 0)
-            result[QString::fromLatin1(line.left(colon))] = line.mid(colon + 1).trimmed().toDouble();
-    }
+    Figures result = figuresOf(flooder.readAllStandardOutput());
     if (result["bad_echoes"] > 0 || result["stalls"] > 0)
         note(QStringLiteral("%1: %2 stalls, %3 unexpected replies")
                  .arg(args.join(QLatin1Char(' ')))
@@ -212,15 +216,10 @@ void startBareEcho(const Options &o, QProcess &bare, bool ticks = false)
 Figures bareTicks(QProcess &bare)
 {
     bare.write("ticks\n");
-    Figures result;
     QByteArray text;
     while (!text.contains("ticks:") && bare.waitForReadyRead(5000))
         text += bare.readAll();
-    for (const QByteArray &line : text.split('\n')) {
-        const int colon = line.indexOf(':');
-        if (colon > 0)
-            result[QString::fromLatin1(line.left(colon))] = line.mid(colon + 1).trimmed().split(' ').value(0).toDouble();
-    }
+    const Figures result = figuresOf(text);
     if (!result.count(QStringLiteral("ticks")))
         fail(QStringLiteral("bare_echo did not report its tick gaps"));
     return result;

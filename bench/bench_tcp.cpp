@@ -29,11 +29,7 @@ Options parse(const QStringList &args)
 {
     Options o;
     o.tools = QCoreApplication::applicationDirPath();
-    for (int i = 1; i < args.size(); i += 2) {
-        if (i + 1 >= args.size())
-            fail(QStringLiteral("every option takes a value"));
-        const QString &name = args[i];
-        const QString &value = args[i + 1];
+    readOptions(args, [&](const QString &name, const QString &value) {
         if (name == QLatin1String("--mib"))
             o.mib = value.toLongLong();
         else if (name == QLatin1String("--port"))
@@ -45,8 +41,9 @@ Options parse(const QStringList &args)
         else if (name == QLatin1String("--tools"))
             o.tools = value;
         else
-            fail(QStringLiteral("unknown option %1").arg(name));
-    }
+            return false;
+        return true;
+    });
     if (o.mib <= 0 || (o.tab != QLatin1String("work") && o.tab != QLatin1String("stream")))
         fail(QStringLiteral("--mib must be positive, --tab work or stream"));
     return o;

@@ -167,19 +167,14 @@ void TcpClientSocket::fireRead()
         readDone(more);
     if (!self || socket != m_socket)
         return;
-    // The next piece comes after the event loop has had a turn. A handler that took nothing
-    // is not called again until new bytes arrive.
+    // The next piece comes after the event loop has had a turn, from a timer rather than a
+    // posted event: a timer takes its turn with every other timer, so a peer streaming at
+    // full speed starves none of them. A handler that took nothing is not called again
+    // until new bytes arrive.
     if (more && socket->bytesAvailable() < before)
-        queueRead();
+        m_readTimer.start(0);
     else if (m_closedByPeer)
         peerClosed();
-}
-
-// The next read event comes from a timer, not a posted event: a timer takes its turn with
-// every other timer, so a peer streaming at full speed starves none of them.
-void TcpClientSocket::queueRead()
-{
-    m_readTimer.start(0);
 }
 
 void TcpClientSocket::peerClosed()

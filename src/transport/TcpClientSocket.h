@@ -76,7 +76,6 @@ private:
     void fireError(ErrorEvent event, socketerror::Code code);
     void fireDisconnect();
     void fireRead();
-    void queueRead();
     void peerClosed();
     void resetSocket();
 
