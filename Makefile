@@ -3,6 +3,12 @@
 #                       namespace: once in a normal build and once with the sanitizers
 # make package        - builds the .deb in $(PKG_BUILD) and checks it (desktop-file-validate,
 #                       appstreamcli, lintian)
+# make windows        - cross-builds for Windows on Debian (Qt for Windows built once into a
+#                       cache): the program, the fake device and the tests in $(WIN_BUILD), and
+#                       the ZIP and the installer
+# make windows-install-check - installs the installer and unpacks the ZIP under Wine in an
+#                       isolated network namespace, starts the program from each, takes the
+#                       screenshots docs/*-windows.png, uninstalls and checks nothing is left
 # make check-windows  - compiles every source of the program and the fake device for Windows
 #                       (mingw-w64, syntax only)
 # make install-check  - installs the .deb, starts the program from its menu entry under Xvfb in an
@@ -10,10 +16,12 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 PKG_BUILD  ?= build-package
+WIN_BUILD  ?= build-windows
 JOBS       ?= 2
 WERROR      = -DWERROR=$(if $(CI),ON,OFF)
 
-.PHONY: all deps build build-asan run test test-fast package check-windows install-check bench fuzz clean
+.PHONY: all deps build build-asan run test test-fast package windows windows-install-check check-windows \
+        install-check bench fuzz clean
 
 all: build
 
@@ -46,6 +54,13 @@ package:
 	@scripts/install-deps.sh package
 	@scripts/package.sh $(PKG_BUILD) $(JOBS) $(WERROR)
 
+windows:
+	@scripts/install-deps.sh windows
+	@scripts/build-windows.sh $(WIN_BUILD) $(JOBS) $(WERROR)
+
+windows-install-check: windows
+	@scripts/check-windows-install.sh $(WIN_BUILD)
+
 check-windows:
 	@scripts/install-deps.sh windows
 	@scripts/check-windows.sh
@@ -63,4 +78,4 @@ bench: deps
 	@scripts/run-bench.sh build-bench
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(PKG_BUILD) build-fuzz build-bench
+	rm -rf $(BUILD) $(ASAN_BUILD) $(PKG_BUILD) $(WIN_BUILD) build-fuzz build-bench

@@ -1,43 +1,114 @@
 # What `cmake --install` puts where, and the packages CPack makes of it: a .deb on Linux
-# (its dependencies computed from the binaries), a ZIP with the Qt libraries beside the
-# programs on Windows. The build targets keep their names; the installed commands get
-# lower-case, descriptive ones.
+# (its dependencies computed from the binaries); on Windows a ZIP and an installer, both
+# with the Qt libraries, Qt's plugins and the compiler's runtime beside the programs. The
+# build targets keep their names; the installed commands get lower-case, descriptive ones.
+if(WIN32)
+  # Windows programs sit at the top of their folder, with the DLLs they load beside them.
+  set(CMAKE_INSTALL_BINDIR . CACHE PATH "Programs and their DLLs")
+  set(CMAKE_INSTALL_DOCDIR . CACHE PATH "The README")
+endif()
 include(GNUInstallDirs)
 
 set(dist ${CMAKE_CURRENT_SOURCE_DIR}/dist)
 
-# Installs a built program under its command name, stripped when the install asks for it
-# (cmake --install --strip, CPACK_STRIP_FILES).
+# Strips a file the install has put in place, when the install asks for it
+# (cmake --install --strip, CPACK_STRIP_FILES), as Debian strips: the compiler's notes go
+# too. Libraries keep the symbols they are linked by.
+function(strip_installed path)
+  if(CMAKE_STRIP AND NOT MSVC AND NOT APPLE)
+    set(options --remove-section=.comment --remove-section=.note)
+    if(path MATCHES "\\.(dll|so)$")
+      list(APPEND options --strip-unneeded)
+    endif()
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" ${options}
+                                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${path}\"
+                        RESULT_VARIABLE result)
+        if(NOT result EQUAL 0)
+          message(FATAL_ERROR \"cannot strip ${path}\")
+        endif()
+      endif()")
+  endif()
+endfunction()
+
+# Installs a built program under its command name, stripped when the install asks for it.
 function(install_program target command)
   set(file ${command}${CMAKE_EXECUTABLE_SUFFIX})
   install(PROGRAMS $<TARGET_FILE:${target}> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME ${file})
-  if(CMAKE_STRIP AND NOT MSVC AND NOT APPLE)
-    # As Debian strips: the compiler's notes go too.
-    install(CODE "
-      if(CMAKE_INSTALL_DO_STRIP)
-        execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
-                                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${file}\")
-      endif()")
-  endif()
+  strip_installed(${CMAKE_INSTALL_BINDIR}/${file})
 endfunction()
 
 install_program(Project1 ${APP_COMMAND})
 install_program(fakedevice ${FAKEDEVICE_COMMAND})
 
 if(WIN32)
-  # The Qt libraries and plugins the programs load, beside them.
-  find_program(WINDEPLOYQT windeployqt HINTS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS}")
-  if(NOT WINDEPLOYQT)
-    message(FATAL_ERROR "windeployqt not found: it comes with Qt for Windows, in Qt's bin folder")
+  # The Qt libraries and the plugins the programs load, beside them: Qt looks for plugins in
+  # the program's folder, so no qt.conf is needed. The offscreen and minimal platforms are
+  # for tests, not for users.
+  set(qt_libraries Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network)
+  set(qt_plugins platforms Qt6::QWindowsIntegrationPlugin styles Qt6::QWindowsVistaStylePlugin)
+  foreach(library ${qt_libraries})
+    get_target_property(location ${library} LOCATION)
+    get_filename_component(name ${location} NAME)
+    install(FILES $<TARGET_FILE:${library}> DESTINATION ${CMAKE_INSTALL_BINDIR})
+    strip_installed(${CMAKE_INSTALL_BINDIR}/${name})
+  endforeach()
+  while(qt_plugins)
+    list(POP_FRONT qt_plugins folder plugin)
+    if(NOT TARGET ${plugin})
+      message(FATAL_ERROR "${plugin} is missing from the Qt in ${Qt6_DIR}")
+    endif()
+    get_target_property(location ${plugin} LOCATION)
+    get_filename_component(name ${location} NAME)
+    install(FILES $<TARGET_FILE:${plugin}> DESTINATION ${CMAKE_INSTALL_BINDIR}/${folder})
+    strip_installed(${CMAKE_INSTALL_BINDIR}/${folder}/${name})
+  endwhile()
+
+  # The compiler's runtime: Visual C++'s by CMake's own rules; MinGW's C++ library, GCC's
+  # unwinder and the threads library of Qt's posix thread model from the compiler's folders.
+  if(MSVC)
+    set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION ${CMAKE_INSTALL_BINDIR})
+    include(InstallRequiredSystemLibraries)
   endif()
-  foreach(command ${APP_COMMAND} ${FAKEDEVICE_COMMAND})
-    install(CODE "
-      execute_process(COMMAND \"${WINDEPLOYQT}\" --no-translations --verbose 0
-                        \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${command}.exe\"
-                      RESULT_VARIABLE result)
-      if(NOT result EQUAL 0)
-        message(FATAL_ERROR \"windeployqt failed on ${command}.exe\")
-      endif()")
+  if(MINGW)
+    foreach(name libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+      execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${name}
+                      OUTPUT_VARIABLE location OUTPUT_STRIP_TRAILING_WHITESPACE)
+      if(NOT IS_ABSOLUTE "${location}" OR NOT EXISTS "${location}")
+        message(FATAL_ERROR "${CMAKE_CXX_COMPILER} does not know where ${name} is")
+      endif()
+      install(FILES ${location} DESTINATION ${CMAKE_INSTALL_BINDIR})
+      strip_installed(${CMAKE_INSTALL_BINDIR}/${name})
+    endforeach()
+  endif()
+
+  # The licences: the program's, Qt's (scripts/build-qt-windows.sh keeps them with its Qt;
+  # the Qt installer puts them under Licenses/) and, from Debian's cross compiler, those of
+  # MinGW's runtime.
+  install(FILES ${dist}/windows/README.txt DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${dist}/copyright DESTINATION licenses RENAME device-commissioner.txt)
+  set(qt_doc "${QT6_INSTALL_PREFIX}/share/doc/qt6-base")
+  if(EXISTS "${qt_doc}/LICENSES/LGPL-3.0-only.txt")
+    install(FILES ${qt_doc}/LICENSES/LGPL-3.0-only.txt ${qt_doc}/LICENSES/GPL-3.0-only.txt
+            DESTINATION licenses/Qt)
+    install(FILES ${qt_doc}/copyright DESTINATION licenses/Qt RENAME copyright.txt)
+  elseif(EXISTS "${QT6_INSTALL_PREFIX}/../../Licenses")
+    install(DIRECTORY "${QT6_INSTALL_PREFIX}/../../Licenses/" DESTINATION licenses/Qt)
+  else()
+    # A package needs them; a build for one's own use can do without.
+    if(CMAKE_CROSSCOMPILING)
+      set(severity FATAL_ERROR)
+    else()
+      set(severity WARNING)
+    endif()
+    message(${severity} "Qt's licence texts are not with the Qt in ${QT6_INSTALL_PREFIX}: "
+                        "scripts/build-qt-windows.sh puts them in share/doc/qt6-base")
+  endif()
+  foreach(package gcc-mingw-w64-x86-64-posix-runtime mingw-w64-common)
+    if(CMAKE_CROSSCOMPILING AND EXISTS /usr/share/doc/${package}/copyright)
+      install(FILES /usr/share/doc/${package}/copyright DESTINATION licenses RENAME ${package}.txt)
+    endif()
   endforeach()
 elseif(UNIX AND NOT APPLE)
   # The menu entry, the icon in every size the desktop asks for, the software centre's
@@ -85,7 +156,31 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY "Device Commissioner")
 set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
+  # A ZIP to unpack anywhere, and an installer when NSIS is there (Debian's nsis, or NSIS on
+  # Windows). The installer is 64-bit through this project's copy of CPack's NSIS template.
   set(CPACK_GENERATOR ZIP)
+  find_program(MAKENSIS makensis)
+  if(MAKENSIS)
+    list(APPEND CPACK_GENERATOR NSIS)
+  endif()
+  set(CPACK_SYSTEM_NAME win64)
+  list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_SOURCE_DIR}/cmake/nsis)
+  # The installer's file name ends in -setup (cmake/CPackProjectConfig.cmake).
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CPackProjectConfig.cmake)
+  set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+  set(display_name "Наладка устройства")
+  # The installer's title and the Start-menu folder; the entry in "Apps & features".
+  set(CPACK_NSIS_PACKAGE_NAME "${display_name}")
+  set(CPACK_NSIS_DISPLAY_NAME "${display_name}")
+  set(CPACK_PACKAGE_EXECUTABLES ${APP_COMMAND} "${display_name}")
+  set(CPACK_NSIS_EXECUTABLES_DIRECTORY ${CMAKE_INSTALL_BINDIR})
+  set(CPACK_NSIS_INSTALLED_ICON_NAME ${CMAKE_INSTALL_BINDIR}/${APP_COMMAND}.exe)
+  set(CPACK_NSIS_MUI_ICON ${dist}/windows/device-commissioner.ico)
+  set(CPACK_NSIS_MUI_UNIICON ${dist}/windows/device-commissioner.ico)
+  set(CPACK_NSIS_MUI_FINISHPAGE_RUN ${APP_COMMAND}.exe)
+  # The program writes its address history into its working directory, which for the
+  # Start-menu entry is the installation folder.
+  set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "Delete \"$INSTDIR\\iphist.dat\"")
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -76,6 +76,10 @@ jobs=${JOBS:-$(nproc)}
 cmake --build "$work/build" --parallel "$jobs" >"$work/build.log" 2>&1 || {
   tail -40 "$work/build.log" >&2; echo "qt-windows: build failed ($work/build.log)" >&2; exit 1; }
 cmake --install "$work/build" >"$work/install.log" 2>&1
+# Qt's licence texts and Debian's record of every file's licence (the bundled libraries'
+# too) go with the DLLs into a package; Qt's install leaves them out.
+mkdir -p "$prefix/share/doc/qt6-base"
+cp -r "$work/src/LICENSES" "$work/src/debian/copyright" "$prefix/share/doc/qt6-base/"
 touch "$prefix/.complete"
 rm -rf "$work"
 # Older builds of other versions or options are of no further use.

@@ -4,7 +4,8 @@
 #
 #   scripts/install-deps.sh            building, the tests, the screenshots
 #   scripts/install-deps.sh package    and the .deb with its checks (make package)
-#   scripts/install-deps.sh windows    the Windows syntax check (make check-windows)
+#   scripts/install-deps.sh windows    the Windows build, its packages and their checks under
+#                                      Wine (make windows, make check-windows)
 set -euo pipefail
 
 packages=(cmake make g++ qt6-base-dev qt6-base-dev-tools libgl-dev iproute2 util-linux
@@ -13,7 +14,9 @@ packages=(cmake make g++ qt6-base-dev qt6-base-dev-tools libgl-dev iproute2 util
 case "${1:-}" in
   "") ;;
   package) packages+=(dpkg-dev file lintian desktop-file-utils appstream x11-utils) ;;
-  windows) packages+=(g++-mingw-w64-x86-64-posix) ;;
+  # The cross compiler; for Qt for Windows, Debian's qt6-base source (dpkg-source) built with
+  # Ninja; the installer's makensis; Wine and xdotool to try the packages as a user would.
+  windows) packages+=(g++-mingw-w64-x86-64-posix dpkg-dev ninja-build nsis wine wine64 xdotool) ;;
   *) echo "install-deps: unknown group '$1' (package, windows)" >&2; exit 2 ;;
 esac
 
