@@ -9,8 +9,8 @@
 # make windows-install-check - installs the installer and unpacks the ZIP under Wine in an
 #                       isolated network namespace, starts the program from each, takes the
 #                       screenshots docs/*-windows.png, uninstalls and checks nothing is left
-# make check-windows  - compiles every source of the program and the fake device for Windows
-#                       (mingw-w64, syntax only)
+# make check-windows  - builds as make windows does and runs every Windows test suite under Wine
+#                       in an isolated network namespace, with the Linux peers (README)
 # make install-check  - installs the .deb, starts the program from its menu entry under Xvfb in an
 #                       isolated network namespace, removes the package and checks nothing is left
 BUILD      ?= build
@@ -61,9 +61,9 @@ windows:
 windows-install-check: windows
 	@scripts/check-windows-install.sh $(WIN_BUILD)
 
-check-windows:
+check-windows: deps
 	@scripts/install-deps.sh windows
-	@scripts/check-windows.sh
+	@scripts/check-windows.sh $(WIN_BUILD) $(BUILD) $(JOBS) $(WERROR)
 
 install-check: package
 	@scripts/check-install.sh $(PKG_BUILD)

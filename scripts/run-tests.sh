@@ -5,14 +5,17 @@
 # start the fake device and fake peers. Both namespaces are gone when the run ends.
 #
 #   scripts/run-tests.sh BUILD_DIR [ctest arguments...]
+#   scripts/run-tests.sh --command BUILD_DIR COMMAND [ARGUMENTS...]   (run there instead of CTest)
 set -euo pipefail
 
+mode=()
+if [ "${1:-}" = "--command" ]; then mode=(--command); shift; fi
 build=$(cd "$1" && pwd); shift
 here=$(cd "$(dirname "$0")" && pwd)
 
 if [ "${TEST_NETNS:-}" != "1" ]; then
   exec unshare --net --mount -- env TEST_NETNS=1 TEST_HOST_NETNS="$(readlink /proc/self/ns/net)" \
-    "$here/run-tests.sh" "$build" "$@"
+    "$here/run-tests.sh" "${mode[@]}" "$build" "$@"
 fi
 
 # From here on we are inside the isolated namespace: not the one we were started in.
@@ -54,4 +57,8 @@ ip netns exec "$dev" ip link set dev0 up
 export TEST_DEV_NETNS="$dev"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
-ctest --output-on-failure "$@"
+if [ ${#mode[@]} -gt 0 ]; then
+  "$@"
+else
+  ctest --output-on-failure "$@"
+fi

@@ -13,13 +13,7 @@ struct FakePeer {
 
     bool start(const QString &listen, bool inDev)
     {
-        const QString program = qEnvironmentVariable("FAKEPEER");
-        if (inDev) {
-            startInDev(process, program, {"--listen", listen});
-        } else {
-            process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            process.start(program, {"--listen", listen});
-        }
+        startPeer(process, qEnvironmentVariable("FAKEPEER"), {"--listen", listen}, inDev);
         return process.waitForStarted() && waitFor("listening");
     }
     ~FakePeer()

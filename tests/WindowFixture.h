@@ -9,6 +9,15 @@
 #include <QTemporaryDir>
 #include <memory>
 
+// iphist.dat is read by people only, never by a peer: it ends its lines as the platform's
+// text files do, CR LF on Windows (as Notepad and the tool's earlier versions there expect)
+// and LF elsewhere.
+#ifdef Q_OS_WIN
+inline const QByteArray kHistoryLineEnd = QByteArrayLiteral("\r\n");
+#else
+inline const QByteArray kHistoryLineEnd = QByteArrayLiteral("\n");
+#endif
+
 struct WindowFixture {
     FakePlatform platform;
     QTemporaryDir dir;

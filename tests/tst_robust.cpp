@@ -189,7 +189,7 @@ private slots:
         QStringList expected;
         for (int i = 6; i <= 30; ++i)
             expected << QStringLiteral("10.0.0.%1").arg(i);
-        QCOMPARE(QString::fromLatin1(file.readAll()), expected.join('\n') + '\n');
+        QCOMPARE(file.readAll(), expected.join(QString::fromLatin1(kHistoryLineEnd)).toLatin1() + kHistoryLineEnd);
     }
 
     void exitWithAnUnwritableHistory()
@@ -209,6 +209,9 @@ private slots:
     {
         // By default the history goes to the working directory. /proc takes no new file,
         // not even from root: the write fails and the exit goes on.
+#ifdef Q_OS_WIN
+        QSKIP("under Wine the tests run as root on Linux files: no folder refuses them a new file");
+#endif
         const QString before = QDir::currentPath();
         const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
         QVERIFY(QDir::setCurrent(QStringLiteral("/proc")));

@@ -240,6 +240,38 @@ private slots:
         QCOMPARE(log->toPlainText().split('\n').size(), 6);
     }
 
+    // A datagram sent to a closed port comes back as "port unreachable", which Windows turns
+    // into a failed receive on the sending socket. Neither the listener, whose echo met the
+    // closed port, nor the client, which sent to one, may stop working for it.
+    void aClosedPortStopsNeitherTheListenerNorTheClient()
+    {
+        receptionOn();
+        quint16 closedPort = 0;
+        {
+            Peer gone;
+            closedPort = gone.socket.localPort();
+            gone.socket.writeDatagram("from a port about to close", QHostAddress("127.0.0.1"), 6022);
+        } // closed before the listener answers
+        QTRY_COMPARE(w.ui().Memo1->toPlainText(), QString("from a port about to close"));
+        w.ui().Edit2->setText("127.0.0.1");
+        w.ui().Edit3->setText(QString::number(closedPort));
+        w.ui().Button1->click();
+        QTest::qWait(100); // room for the "port unreachable" answers to come back
+
+        Peer peer;
+        peer.socket.writeDatagram("still there?", QHostAddress("127.0.0.1"), 6022);
+        QVERIFY(peer.waitFor(1));
+        QCOMPARE(peer.received[0].data(), QByteArray("Replied from pc to \"still there?\""));
+        QCOMPARE(w.ui().Memo1->toPlainText(), QString("still there?"));
+        w.ui().Edit3->setText(QString::number(peer.socket.localPort()));
+        w.ui().Button1->click();
+        w.ui().Button1->click();
+        QVERIFY(peer.waitFor(3));
+        QCOMPARE(peer.received[1].data(), QByteArray("TEST"));
+        QCOMPARE(peer.received[2].data(), QByteArray("TEST"));
+        QCOMPARE(w.platform.errors, QStringList());
+    }
+
     void listenerKeepsAnsweringInTcpMode()
     {
         receptionOn();
@@ -418,6 +450,8 @@ private slots:
         QTest::newRow("unknown name") << "no-such-host.invalid" << "Socket Error # 11001\r\nHost not found.";
         QTest::newRow("limited broadcast") << "255.255.255.255" << "Socket Error # 10013\r\nAccess denied.";
         QTest::newRow("subnet broadcast") << "192.168.1.255" << "Socket Error # 10013\r\nAccess denied.";
+        // Qt says only "network error"; the number is the system's (no route leaves the namespace).
+        QTest::newRow("unreachable network") << "10.1.2.3" << "Socket Error # 10051\r\nNetwork is unreachable.";
     }
     void sendErrors()
     {

@@ -641,7 +641,7 @@ private slots:
         w.destroy();
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("10.9.8.7\n"));
+        QCOMPARE(file.readAll(), "10.9.8.7" + kHistoryLineEnd);
     }
 };
 

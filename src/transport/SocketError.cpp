@@ -5,6 +5,7 @@
 
 #ifdef Q_OS_WIN
 #include <winsock2.h>
+#include <mswsock.h> // SIO_UDP_CONNRESET
 #else
 #include <sys/socket.h>
 #endif
@@ -52,6 +53,20 @@ bool disableBroadcast(qintptr descriptor)
 #else
     int off = 0;
     return ::setsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_BROADCAST, &off, sizeof off) == 0;
+#endif
+}
+
+bool ignorePortUnreachable(qintptr descriptor)
+{
+    if (descriptor < 0)
+        return false;
+#ifdef Q_OS_WIN
+    BOOL report = FALSE;
+    DWORD returned = 0;
+    return ::WSAIoctl(static_cast<SOCKET>(descriptor), SIO_UDP_CONNRESET, &report, sizeof report, nullptr, 0,
+                      &returned, nullptr, nullptr) == 0;
+#else
+    return true;
 #endif
 }
 

@@ -29,6 +29,10 @@ inline const char kCannotAllocate[] = "Cannot allocate socket.";
 
 // Switches SO_BROADCAST off on a socket Qt has opened (Qt always switches it on).
 bool disableBroadcast(qintptr descriptor);
+// Windows fails the next receive on a UDP socket (WSAECONNRESET) once a datagram it sent
+// met a closed port, and Qt keeps that on; this switches it off, so that a listener hears
+// of its peers' datagrams only, as everywhere else. Elsewhere it does nothing.
+bool ignorePortUnreachable(qintptr descriptor);
 // Whether sending to this address would be a broadcast from this machine.
 bool isBroadcastDestination(const QHostAddress &address);
 

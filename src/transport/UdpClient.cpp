@@ -3,11 +3,10 @@
 #include "platform/AppError.h"
 #include "transport/Ipv4Text.h"
 #include "transport/SocketError.h"
+#include "transport/SystemSocketError.h"
 
 #include <QHostInfo>
 #include <QUdpSocket>
-
-#include <cerrno>
 
 UdpClient::UdpClient(QObject *parent) : QObject(parent) {}
 
@@ -54,9 +53,9 @@ void UdpClient::send(const QByteArray &text)
     setActive(true);
     if (text.size() > 65507)
         throw AppError(QString::fromLatin1(socketerror::kPackageTooBig));
-    errno = 0;
+    socketerror::clearSystemError();
     const qint64 sent = m_socket->writeDatagram(text, destination, static_cast<quint16>(m_port & 0xFFFF));
-    const int sendErrno = errno;
+    const auto systemError = socketerror::lastSystemError();
     if (sent == text.size())
         return;
     if (sent >= 0)
@@ -64,9 +63,12 @@ void UdpClient::send(const QByteArray &text)
     const QAbstractSocket::SocketError error = m_socket->error();
     if (error == QAbstractSocket::DatagramTooLargeError)
         throw AppError(QString::fromLatin1(socketerror::kPackageTooBig));
-    // Qt reports a refused broadcast only as a generic network error.
-    if (error == QAbstractSocket::NetworkError
-        && (sendErrno == EACCES || socketerror::isBroadcastDestination(destination)))
+    // Qt reports most failed sends only as a generic network error. A broadcast is refused
+    // here, whatever the system found first (with no route at all, "unreachable"); for the
+    // rest the system says which.
+    if (error == QAbstractSocket::NetworkError && socketerror::isBroadcastDestination(destination))
         throw AppError(socketerror::text(socketerror::kAccessDenied));
+    if (error == QAbstractSocket::NetworkError && systemError)
+        throw AppError(socketerror::text(*systemError));
     throw AppError(socketerror::text(error));
 }

@@ -94,6 +94,7 @@ void UdpListener::open(UdpBinding &binding)
         }
     }
     socketerror::disableBroadcast(socket->socketDescriptor());
+    socketerror::ignorePortUnreachable(socket->socketDescriptor());
     // Room for bursts while the window is busy; the system caps it at its own limit.
     socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(int(kSocketBufferBytes)));
     UdpBinding *target = &binding;

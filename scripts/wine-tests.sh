@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Runs the Windows test suites of a cross build under Wine, inside the isolated network
+# namespace scripts/run-tests.sh has made, and nowhere else: the Wine server creates the
+# sockets, so it starts here, with a Wine prefix of its own made here and stopped at the
+# end. The peers are the Linux builds of the fake device and the fake TCP peer, started
+# through a relay (tests/peerrelay.cpp) in the dev namespace or beside the tests.
+#
+# Each suite writes its result to a file (QTest's output to a pipe comes out empty under
+# Wine). Every test function the Linux build of a suite has must have run on Windows; what
+# did not, and what was skipped, is listed. The closing line counts test cases as QTest
+# does: each data row once, initTestCase and cleanupTestCase included, over all suites.
+#
+#   scripts/run-tests.sh --command WIN_BUILD scripts/wine-tests.sh WIN_BUILD LINUX_BUILD QT_PREFIX [SUITE...]
+set -euo pipefail
+
+win=$(cd "$1" && pwd) linux=$(cd "$2" && pwd) qt=$(cd "$3" && pwd)
+shift 3
+
+# The runner's own check, again: Wine starts only in a network namespace that is neither the
+# one the run was started in nor the first process's, with the dev namespace beside it.
+self_ns=$(readlink /proc/self/ns/net)
+if [ "${TEST_NETNS:-}" != 1 ] || [ -z "${TEST_DEV_NETNS:-}" ] || [ -z "$self_ns" ] \
+   || [ "$self_ns" = "${TEST_HOST_NETNS:-}" ] || [ "$self_ns" = "$(readlink /proc/1/ns/net 2>/dev/null)" ]; then
+  echo "wine-tests: refusing to start Wine outside an isolated network namespace" >&2
+  exit 1
+fi
+
+wine=$(command -v wine || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+# A Linux path as Wine's Z: drive sees it.
+z() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
+
+work=$(mktemp -d /tmp/wine-tests.XXXXXX)
+relay_pid=""
+cleanup() {
+  [ -z "$relay_pid" ] || kill "$relay_pid" 2>/dev/null || true
+  WINEPREFIX=$work/prefix "$wineserver" -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Qt's libraries and the compiler's runtime, where Windows looks for a program's DLLs.
+gcc_dlls=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
+export WINEPATH="$(z "$qt/bin");$(z "$gcc_dlls");$(z /usr/x86_64-w64-mingw32/lib)"
+export QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$(z "$qt/plugins")"
+
+start=$SECONDS
+"$wine" wineboot --init >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; exit 1; }
+echo "wine-tests: Wine prefix made in $((SECONDS - start)) s"
+
+# The relay, on a port below the ephemeral range, taken before any test runs.
+export TEST_PEER_RELAY_PORT=29999
+mkfifo "$work/relay.out"
+"$linux/tests/peerrelay" "$TEST_PEER_RELAY_PORT" "$TEST_DEV_NETNS" >"$work/relay.out" &
+relay_pid=$!
+read -r ready <"$work/relay.out" || true
+[ "$ready" = listening ] || { echo "wine-tests: the peer relay did not start" >&2; exit 1; }
+# Keep the relay's output flowing (it says nothing more).
+cat "$work/relay.out" >/dev/null &
+
+export TEST_NETNS_CHECKED_BY_RUNNER=1
+export FAKEDEVICE=$linux/tools/fakedevice FAKEPEER=$linux/tests/fakepeer
+
+suites=("$@")
+if [ ${#suites[@]} -eq 0 ]; then
+  for exe in "$win"/tests/tst_*.exe; do suites+=("$(basename "$exe" .exe)"); done
+fi
+
+passed=0 failed=0 skipped=0
+for name in "${suites[@]}"; do
+  exe=$win/tests/$name.exe
+  out=$work/$name.txt
+  t=$SECONDS
+  set +e
+  (cd "$win/tests" && timeout 600 "$wine" "$exe" -o "$(z "$out"),txt" >"$work/$name.stdout" 2>&1)
+  status=$?
+  set -e
+  totals=$(sed -n 's/^Totals: \([0-9]*\) passed, \([0-9]*\) failed, \([0-9]*\) skipped.*/\1 \2 \3/p' "$out" 2>/dev/null)
+  if [ -z "$totals" ]; then
+    echo "wine-tests: $name ended with status $status and no totals:"
+    tail -20 "$out" "$work/$name.stdout" 2>/dev/null | sed 's/^/  /'
+    failed=$((failed + 1))
+    continue
+  fi
+  read -r p f s <<<"$totals"
+  passed=$((passed + p)) failed=$((failed + f)) skipped=$((skipped + s))
+  echo "wine-tests: $name: $p passed, $f failed, $s skipped ($((SECONDS - t)) s)"
+  grep -E '^(FAIL!|SKIP|XPASS)' -A2 "$out" | sed 's/^/  /' || true
+
+  # Every test function of the Linux build ran here too.
+  if [ -x "$linux/tests/$name" ]; then
+    while IFS= read -r fn; do
+      fn=${fn%()}
+      grep -qE "^[A-Z!]+ +: [A-Za-z_0-9]+::$fn\(" "$out" || {
+        echo "  $name::$fn did not run on Windows"; failed=$((failed + 1)); }
+    done < <("$linux/tests/$name" -functions 2>/dev/null)
+  fi
+done
+
+for exe in "$linux"/tests/tst_*; do
+  name=$(basename "$exe")
+  if [ ${#@} -eq 0 ] && [ -x "$exe" ] && [ ! -e "$win/tests/$name.exe" ]; then
+    echo "wine-tests: $name is Linux only (README)"
+  fi
+done
+echo "wine-tests: $passed passed, $failed failed, $skipped skipped"
+[ "$failed" -eq 0 ]
