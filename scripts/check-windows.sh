@@ -28,5 +28,5 @@ stage "the Linux peers" scripts/build.sh --target fakedevice fakepeer peerrelay 
 
 # shellcheck disable=SC2086 # SUITES is a list of names
 stage "the tests under Wine" scripts/run-tests.sh --command "$win" \
-  "$PWD/scripts/wine-tests.sh" "$win" "$linux" "$qt" ${SUITES:-}
+  "$PWD/scripts/wine-tests.sh" "$PWD/$win" "$PWD/$linux" "$qt" ${SUITES:-}
 echo "check-windows: all stages took $((SECONDS - begin)) s"

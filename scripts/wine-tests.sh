@@ -13,7 +13,9 @@
 #   scripts/run-tests.sh --command WIN_BUILD scripts/wine-tests.sh WIN_BUILD LINUX_BUILD QT_PREFIX [SUITE...]
 set -euo pipefail
 
-win=$(cd "$1" && pwd) linux=$(cd "$2" && pwd) qt=$(cd "$3" && pwd)
+win=$(cd "$1" && pwd)
+linux=$(cd "$2" && pwd)
+qt=$(cd "$3" && pwd)
 shift 3
 
 # The runner's own check, again: Wine starts only in a network namespace that is neither the
@@ -43,7 +45,11 @@ export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # Qt's libraries and the compiler's runtime, where Windows looks for a program's DLLs.
 gcc_dlls=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
 export WINEPATH="$(z "$qt/bin");$(z "$gcc_dlls");$(z /usr/x86_64-w64-mingw32/lib)"
-export QT_QPA_PLATFORM=offscreen QT_PLUGIN_PATH="$(z "$qt/plugins")"
+# Wine keeps Linux's QT_* variables from Windows programs and hands them WINEQT_* ones
+# under the QT_* name instead. The offscreen platform of Qt 6.4 for Windows has no font
+# database (every glyph the same box: captions, tab bars and tab order would be measured
+# with nothing like a real font); the minimal one, with fonts on, has Windows' own.
+export WINEQT_QPA_PLATFORM=minimal:enable_fonts WINEQT_PLUGIN_PATH="$(z "$qt/plugins")"
 
 start=$SECONDS
 "$wine" wineboot --init >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; exit 1; }
@@ -70,16 +76,19 @@ fi
 passed=0 failed=0 skipped=0
 for name in "${suites[@]}"; do
   exe=$win/tests/$name.exe
-  out=$work/$name.txt
+  # Kept beside the build for a look after the run.
+  out=$win/wine-tests/$name.txt
+  mkdir -p "$win/wine-tests"
+  rm -f "$out"
   t=$SECONDS
   set +e
-  (cd "$win/tests" && timeout 600 "$wine" "$exe" -o "$(z "$out"),txt" >"$work/$name.stdout" 2>&1)
+  (cd "$win/tests" && timeout 600 "$wine" "$exe" -o "$(z "$out"),txt" >"$win/wine-tests/$name.stdout" 2>&1)
   status=$?
   set -e
   totals=$(sed -n 's/^Totals: \([0-9]*\) passed, \([0-9]*\) failed, \([0-9]*\) skipped.*/\1 \2 \3/p' "$out" 2>/dev/null)
   if [ -z "$totals" ]; then
     echo "wine-tests: $name ended with status $status and no totals:"
-    tail -20 "$out" "$work/$name.stdout" 2>/dev/null | sed 's/^/  /'
+    tail -20 "$out" "$win/wine-tests/$name.stdout" 2>/dev/null | sed 's/^/  /'
     failed=$((failed + 1))
     continue
   fi
@@ -100,7 +109,7 @@ done
 
 for exe in "$linux"/tests/tst_*; do
   name=$(basename "$exe")
-  if [ ${#@} -eq 0 ] && [ -x "$exe" ] && [ ! -e "$win/tests/$name.exe" ]; then
+  if [ ${#@} -eq 0 ] && [ -f "$exe" ] && [ -x "$exe" ] && [ ! -e "$win/tests/$name.exe" ]; then
     echo "wine-tests: $name is Linux only (README)"
   fi
 done

@@ -26,6 +26,7 @@ void startFromLine(QProcess *process, const QByteArray &line, const QString &dev
         return;
     }
     const QString mode = words.takeFirst();
+    std::fprintf(stderr, "peerrelay: starting %s (%s)\n", qPrintable(words.join(QLatin1Char(' '))), qPrintable(mode));
     if (mode == QLatin1String("dev"))
         process->start(QStringLiteral("ip"), QStringList{QStringLiteral("netns"), QStringLiteral("exec"), dev} + words);
     else

@@ -319,6 +319,30 @@ private slots:
         QCOMPARE(w.form->UDPServer->bindings().size(), size_t(2));
     }
 
+    // Another program asking to share the address does not get the listener's ports: on
+    // Windows SO_REUSEADDR alone would let it take them, so the listener binds exclusively.
+    void anotherProgramCannotTakeTheListenersPorts_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("port");
+        QTest::newRow("binding A's address and port") << "192.168.1.2" << 8090;
+        QTest::newRow("binding B's, all addresses") << "0.0.0.0" << 6022;
+        QTest::newRow("one address on binding B's port") << "127.0.0.1" << 6022;
+    }
+    void anotherProgramCannotTakeTheListenersPorts()
+    {
+        QFETCH(QString, address);
+        QFETCH(int, port);
+        receptionOn();
+        QUdpSocket other;
+        QVERIFY(!other.bind(QHostAddress(address), quint16(port),
+                            QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint));
+        Peer peer("192.168.1.2");
+        peer.socket.writeDatagram("mine", QHostAddress("192.168.1.2"), quint16(port));
+        QVERIFY(peer.waitFor(1));
+        QCOMPARE(peer.received[0].data(), QByteArray("Replied from pc to \"mine\""));
+    }
+
     void bindingErrors_data()
     {
         QTest::addColumn<QString>("clientIp");
