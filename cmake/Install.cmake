@@ -3,9 +3,10 @@
 # with the Qt libraries, Qt's plugins and the compiler's runtime beside the programs. The
 # build targets keep their names; the installed commands get lower-case, descriptive ones.
 if(WIN32)
-  # Windows programs sit at the top of their folder, with the DLLs they load beside them.
-  set(CMAKE_INSTALL_BINDIR . CACHE PATH "Programs and their DLLs")
-  set(CMAKE_INSTALL_DOCDIR . CACHE PATH "The README")
+  # Windows programs sit at the top of their folder, with the DLLs they load and the README
+  # beside them. Plain variables: Qt's CMake files have put GNUInstallDirs' into the cache.
+  set(CMAKE_INSTALL_BINDIR .)
+  set(CMAKE_INSTALL_DOCDIR .)
 endif()
 include(GNUInstallDirs)
 
@@ -181,6 +182,8 @@ if(WIN32)
   # The program writes its address history into its working directory, which for the
   # Start-menu entry is the installation folder.
   set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "Delete \"$INSTDIR\\iphist.dat\"")
+  # NSIS's quotes and backslashes reach the installer's script as written here.
+  set(CPACK_VERBATIM_VARIABLES ON)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
