@@ -9,6 +9,21 @@
 #include <QStringList>
 #include <QtTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+// Under Wine, Windows' sockets are Linux's underneath, and a few of their answers differ
+// from a real Windows': a test that meets one says which and skips it there only.
+inline bool underWine()
+{
+#ifdef Q_OS_WIN
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
+
 inline bool inIsolatedNamespace()
 {
     if (qEnvironmentVariable("TEST_NETNS") != QLatin1String("1"))

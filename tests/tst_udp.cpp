@@ -354,6 +354,8 @@ private slots:
     {
         QFETCH(QString, clientIp);
         QFETCH(QString, error);
+        if (underWine() && clientIp == QLatin1String("192.168.1.77"))
+            QSKIP("Wine binds an address this machine does not have; Windows refuses it with WSAEADDRNOTAVAIL");
         w.programmingMode(true);
         w.ui().Edit15->setText(clientIp);
         w.ui().Edit13->setText("127.0.0.1");

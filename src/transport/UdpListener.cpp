@@ -28,7 +28,7 @@ void UdpBinding::sendTo(const QByteArray &data, const QHostAddress &address, qui
 
 UdpListener::UdpListener(QObject *parent) : QObject(parent)
 {
-    m_buffer.resize(kBufferSize + 1);
+    m_buffer.resize(64 * 1024); // more than UDP carries
 }
 
 UdpListener::~UdpListener()
@@ -116,10 +116,10 @@ void UdpListener::readPending(UdpBinding *binding)
         }
         QHostAddress peer;
         quint16 peerPort = 0;
-        // One byte more than the largest datagram taken: a datagram that fills it is longer
-        // than the receive buffer and is dropped whole, never shown truncated. This spares
-        // a separate peek at the size of every datagram.
-        const qint64 got = socket->readDatagram(m_buffer.data(), kBufferSize + 1, &peer, &peerPort);
+        // Room for any datagram: one longer than the receive buffer is told by its own size
+        // and dropped whole, never shown truncated, whatever a system says of a datagram cut
+        // short (Wine reports it as 0 bytes). This spares a separate peek at every size.
+        const qint64 got = socket->readDatagram(m_buffer.data(), m_buffer.size(), &peer, &peerPort);
         if (got < 0 || got > kBufferSize)
             continue;
         binding->peerAddress = peer;
