@@ -103,7 +103,9 @@ for name in "${suites[@]}"; do
       fn=${fn%()}
       grep -qE "^[A-Z!]+ +: [A-Za-z_0-9]+::$fn\(" "$out" || {
         echo "  $name::$fn did not run on Windows"; failed=$((failed + 1)); }
-    done < <("$linux/tests/$name" -functions 2>/dev/null)
+    done < <(QT_QPA_PLATFORM=offscreen "$linux/tests/$name" -functions 2>/dev/null)
+  else
+    echo "  ($name has no Linux build in $linux to compare its test functions with)"
   fi
 done
 
