@@ -11,6 +11,8 @@
 #                       screenshots docs/*-windows.png, uninstalls and checks nothing is left
 # make check-windows  - builds as make windows does and runs every Windows test suite under Wine
 #                       in an isolated network namespace, with the Linux peers (README)
+# make bench-windows  - start-up and the listener's rate of the Windows build under Wine beside
+#                       the Linux build's (a baseline)
 # make install-check  - installs the .deb, starts the program from its menu entry under Xvfb in an
 #                       isolated network namespace, removes the package and checks nothing is left
 BUILD      ?= build
@@ -20,7 +22,7 @@ WIN_BUILD  ?= build-windows
 JOBS       ?= 2
 WERROR      = -DWERROR=$(if $(CI),ON,OFF)
 
-.PHONY: all deps build build-asan run test test-fast package windows windows-install-check check-windows \
+.PHONY: all deps build build-asan run test test-fast package windows windows-install-check check-windows bench-windows \
         install-check bench fuzz clean
 
 all: build
@@ -71,6 +73,14 @@ install-check: package
 # Each libFuzzer target for FUZZ_SECONDS (default 20).
 fuzz: deps
 	@scripts/fuzz.sh
+
+# Start-up and the listener's rate of the Windows build under Wine beside the Linux build's.
+bench-windows: deps
+	@scripts/install-deps.sh windows
+	@scripts/build-windows.sh $(WIN_BUILD) $(JOBS) $(WERROR)
+	@scripts/build.sh --target bench_startup bench_listener_rate -- $(BUILD) $(JOBS) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR)
+	@scripts/run-tests.sh --command $(WIN_BUILD) $(CURDIR)/scripts/bench-windows.sh \
+	  $(CURDIR)/$(WIN_BUILD) $(CURDIR)/$(BUILD) "$$(scripts/build-qt-windows.sh 2>/dev/null | tail -1)"
 
 # The benchmarks, inside an isolated network namespace.
 bench: deps

@@ -20,7 +20,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -35,6 +37,9 @@ double processStartUs()
 {
     if (const char *given = std::getenv("BENCH_T0_US"))
         return std::atof(given);
+#ifdef Q_OS_WIN
+    return -1;
+#else
     // Fallback: the kernel's start time in clock ticks since boot (10 ms resolution).
     QFile stat(QStringLiteral("/proc/self/stat"));
     QFile uptime(QStringLiteral("/proc/uptime"));
@@ -46,6 +51,7 @@ double processStartUs()
     const double upSeconds = uptime.readAll().split(' ').value(0).toDouble();
     const double ticksPerSecond = static_cast<double>(sysconf(_SC_CLK_TCK));
     return nowSinceEpochUs() - (upSeconds - startTicks / ticksPerSecond) * 1e6;
+#endif
 }
 
 class FirstFrame : public QObject
