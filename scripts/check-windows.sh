@@ -13,10 +13,11 @@ win=$1 linux=$2 jobs=$3
 shift 3
 begin=$SECONDS
 stage() {
-  local name=$1 t=$SECONDS
+  local name=$1 t=$SECONDS status=0
   shift
-  "$@"
+  "$@" || status=$?
   echo "check-windows: $name took $((SECONDS - t)) s"
+  return $status
 }
 
 stage "the Windows build" scripts/build-windows.sh "$win" "$jobs" "$@"
