@@ -178,7 +178,6 @@ if(WIN32)
   set(CPACK_NSIS_INSTALLED_ICON_NAME ${APP_COMMAND}.exe)
   set(CPACK_NSIS_MUI_ICON ${dist}/windows/device-commissioner.ico)
   set(CPACK_NSIS_MUI_UNIICON ${dist}/windows/device-commissioner.ico)
-  set(CPACK_NSIS_MUI_FINISHPAGE_RUN ${APP_COMMAND}.exe)
   # The program writes its address history into its working directory, which for the
   # Start-menu entry is the installation folder.
   set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "Delete \"$INSTDIR\\iphist.dat\"")

@@ -24,6 +24,7 @@ if [ "${WINCHECK_STAGE:-}" != isolated ]; then
 fi
 
 dir=$1
+began=$(date +%s)
 ip link set lo up
 [ "$(ip -o link show | wc -l)" -eq 1 ] || fail "not in an isolated network namespace"
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$dir/CPackConfig.cmake")
@@ -97,6 +98,19 @@ wineserver -w
 diff <(echo Uninstall.exe | cat - "$work/zip-files.txt" | sort) "$work/installed-files.txt" >&2 ||
   fail "the installer's files are not the ZIP's and Uninstall.exe"
 say "installed into C:\\Program Files\\Device Commissioner in $(( $(date +%s) - start )) s: the ZIP's files and Uninstall.exe"
+
+# The program a window without a console, the fake device a console program; both carry
+# their version for Explorer's properties.
+subsystem() { x86_64-w64-mingw32-objdump -p "$instdir/$1" | sed -n 's/^Subsystem.*(\(.*\))$/\1/p'; }
+[ "$(subsystem device-commissioner.exe)" = "Windows GUI" ] || fail "device-commissioner.exe is not a GUI program"
+[ "$(subsystem device-commissioner-fakedevice.exe)" = "Windows CUI" ] ||
+  fail "device-commissioner-fakedevice.exe is not a console program"
+for exe in device-commissioner.exe device-commissioner-fakedevice.exe; do
+  strings -el "$instdir/$exe" >"$work/strings.txt"
+  grep -qx ProductVersion "$work/strings.txt" && grep -qx "$version" "$work/strings.txt" &&
+    grep -qx "$exe" "$work/strings.txt" || fail "$exe carries no version information $version"
+done
+say "device-commissioner.exe: GUI, device-commissioner-fakedevice.exe: console, both with version $version"
 
 shortcut=$(find "$drive_c" -path '*/Start Menu/Programs/*' -name "$title.lnk" | head -1)
 [ -n "$shortcut" ] || fail "no Start-menu shortcut \"$title\""
@@ -177,4 +191,4 @@ timeout 60 wineserver -w || fail "the fake device did not end"
 grep -q '^127\.0\.0\.1:[0-9]* GO$' "$drive_c/fakedevice.log" 2>/dev/null ||
   { cat "$work/fakedevice.txt" >&2; fail "the fake device from the ZIP did not log the datagram GO"; }
 say "from the ZIP: device-commissioner-fakedevice.exe reports a wrong option on the console and logs a datagram sent to it"
-say "passed"
+say "passed in $(( $(date +%s) - began )) s"
