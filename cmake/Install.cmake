@@ -84,9 +84,9 @@ if(WIN32)
     endforeach()
   endif()
 
-  # The licences: the program's, Qt's (scripts/build-qt-windows.sh keeps them with its Qt;
-  # the Qt installer puts them under Licenses/) and, from Debian's cross compiler, those of
-  # MinGW's runtime.
+  # A short README in Russian and English, and the licences: the program's, Qt's
+  # (scripts/build-qt-windows.sh keeps them with its Qt; Qt's installer puts them under
+  # Licenses/) and, from Debian's cross compiler, those of MinGW's runtime.
   install(FILES ${dist}/windows/README.txt DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${dist}/copyright DESTINATION licenses RENAME device-commissioner.txt)
   set(qt_doc "${QT6_INSTALL_PREFIX}/share/doc/qt6-base")
