@@ -84,9 +84,9 @@ if(WIN32)
     endforeach()
   endif()
 
-  # The licences: the program's, Qt's (scripts/build-qt-windows.sh keeps them with its Qt;
-  # the Qt installer puts them under Licenses/) and, from Debian's cross compiler, those of
-  # MinGW's runtime.
+  # A short README in Russian and English, and the licences: the program's, Qt's
+  # (scripts/build-qt-windows.sh keeps them with its Qt; Qt's installer puts them under
+  # Licenses/) and, from Debian's cross compiler, those of MinGW's runtime.
   install(FILES ${dist}/windows/README.txt DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${dist}/copyright DESTINATION licenses RENAME device-commissioner.txt)
   set(qt_doc "${QT6_INSTALL_PREFIX}/share/doc/qt6-base")
@@ -175,10 +175,9 @@ if(WIN32)
   set(CPACK_NSIS_DISPLAY_NAME "${display_name}")
   set(CPACK_PACKAGE_EXECUTABLES ${APP_COMMAND} "${display_name}")
   set(CPACK_NSIS_EXECUTABLES_DIRECTORY ${CMAKE_INSTALL_BINDIR})
-  set(CPACK_NSIS_INSTALLED_ICON_NAME ${CMAKE_INSTALL_BINDIR}/${APP_COMMAND}.exe)
+  set(CPACK_NSIS_INSTALLED_ICON_NAME ${APP_COMMAND}.exe)
   set(CPACK_NSIS_MUI_ICON ${dist}/windows/device-commissioner.ico)
   set(CPACK_NSIS_MUI_UNIICON ${dist}/windows/device-commissioner.ico)
-  set(CPACK_NSIS_MUI_FINISHPAGE_RUN ${APP_COMMAND}.exe)
   # The program writes its address history into its working directory, which for the
   # Start-menu entry is the installation folder.
   set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "Delete \"$INSTDIR\\iphist.dat\"")

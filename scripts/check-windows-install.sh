@@ -24,6 +24,7 @@ if [ "${WINCHECK_STAGE:-}" != isolated ]; then
 fi
 
 dir=$1
+began=$(date +%s)
 ip link set lo up
 [ "$(ip -o link show | wc -l)" -eq 1 ] || fail "not in an isolated network namespace"
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$dir/CPackConfig.cmake")
@@ -98,6 +99,19 @@ diff <(echo Uninstall.exe | cat - "$work/zip-files.txt" | sort) "$work/installed
   fail "the installer's files are not the ZIP's and Uninstall.exe"
 say "installed into C:\\Program Files\\Device Commissioner in $(( $(date +%s) - start )) s: the ZIP's files and Uninstall.exe"
 
+# The program a window without a console, the fake device a console program; both carry
+# their version for Explorer's properties.
+subsystem() { x86_64-w64-mingw32-objdump -p "$instdir/$1" | sed -n 's/^Subsystem.*(\(.*\))$/\1/p'; }
+[ "$(subsystem device-commissioner.exe)" = "Windows GUI" ] || fail "device-commissioner.exe is not a GUI program"
+[ "$(subsystem device-commissioner-fakedevice.exe)" = "Windows CUI" ] ||
+  fail "device-commissioner-fakedevice.exe is not a console program"
+for exe in device-commissioner.exe device-commissioner-fakedevice.exe; do
+  strings -el "$instdir/$exe" >"$work/strings.txt"
+  grep -qx ProductVersion "$work/strings.txt" && grep -qx "$version" "$work/strings.txt" &&
+    grep -qx "$exe" "$work/strings.txt" || fail "$exe carries no version information $version"
+done
+say "device-commissioner.exe: GUI, device-commissioner-fakedevice.exe: console, both with version $version"
+
 shortcut=$(find "$drive_c" -path '*/Start Menu/Programs/*' -name "$title.lnk" | head -1)
 [ -n "$shortcut" ] || fail "no Start-menu shortcut \"$title\""
 strings -el "$shortcut" | grep -q 'device-commissioner\.exe' || grep -qa 'device-commissioner\.exe' "$shortcut" ||
@@ -107,12 +121,17 @@ say "Start menu: ${shortcut#"$drive_c/"}"
 
 registry_key=$(sed -n 's/^set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY "\(.*\)")$/\1/p' "$dir/CPackConfig.cmake")
 key="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$registry_key"
-wine reg query "$key" >"$work/uninstall-key.txt" 2>&1 || fail "no \"Apps & features\" entry $key"
-tr -d '\r' <"$work/uninstall-key.txt" >"$work/uninstall-key.utf8"
-grep -q "DisplayVersion.*REG_SZ *$version\$" "$work/uninstall-key.utf8" || fail "no DisplayVersion $version in $key"
-grep -q 'DisplayIcon.*device-commissioner\.exe' "$work/uninstall-key.utf8" || fail "no DisplayIcon in $key"
-grep -q 'UninstallString.*Uninstall\.exe' "$work/uninstall-key.utf8" || fail "no UninstallString in $key"
-grep -q "DisplayName.*$title" "$work/uninstall-key.utf8" || fail "DisplayName is not \"$title\" in $key"
+# Exported as Windows writes .reg files, UTF-16: the console's code page would lose the Cyrillic.
+wine reg export "$key" 'C:\uninstall-key.reg' /y >/dev/null 2>&1 || fail "no \"Apps & features\" entry $key"
+iconv -f UTF-16 -t UTF-8 "$drive_c/uninstall-key.reg" | tr -d '\r' >"$work/uninstall-key.txt"
+rm "$drive_c/uninstall-key.reg"
+value() { sed -n "s/^\"$1\"=\"\(.*\)\"\$/\1/p" "$work/uninstall-key.txt"; }
+[ "$(value DisplayName)" = "$title" ] || fail "DisplayName is \"$(value DisplayName)\", not \"$title\""
+[ "$(value DisplayVersion)" = "$version" ] || fail "DisplayVersion is \"$(value DisplayVersion)\", not $version"
+[ "$(value DisplayIcon)" = 'C:\\Program Files\\Device Commissioner\\device-commissioner.exe' ] ||
+  fail "DisplayIcon is \"$(value DisplayIcon)\""
+[ "$(value UninstallString)" = '\"C:\\Program Files\\Device Commissioner\\Uninstall.exe\"' ] ||
+  fail "UninstallString is \"$(value UninstallString)\""
 say "\"Apps & features\": $title $version, with the program's icon and the uninstaller"
 
 # 2. Started from its shortcut, as from the Start menu: the three tabs as docs/screenshots.sh
@@ -152,10 +171,24 @@ close_program
 [ -f "$unpacked/iphist.dat" ] || fail "the program from the ZIP wrote no iphist.dat"
 say "from the ZIP: the program shows its window and writes iphist.dat beside itself"
 
-# The fake device is a console program: its help comes out on the console.
-(cd "$unpacked" && wine device-commissioner-fakedevice.exe --help) >"$work/fakedevice-help.txt" 2>&1 || true
-wineserver -w
-grep -q -- '--listen' "$work/fakedevice-help.txt" ||
-  { cat "$work/fakedevice-help.txt" >&2; fail "device-commissioner-fakedevice.exe --help says nothing of --listen"; }
-say "from the ZIP: device-commissioner-fakedevice.exe --help answers on the console"
-say "passed"
+# The fake device is a console program: a mistake on its command line is one line on the
+# console's standard error and exit status 2. (Its --help, on standard output, comes out
+# empty under Wine when redirected, as QTest's output does.)
+status=0
+(cd "$unpacked" && timeout 60 wine device-commissioner-fakedevice.exe --no-such-option) >"$work/fakedevice-usage.txt" 2>&1 ||
+  status=$?
+timeout 60 wineserver -w || fail "device-commissioner-fakedevice.exe --no-such-option did not end"
+[ "$status" -eq 2 ] && grep -q "Unknown option 'no-such-option'" "$work/fakedevice-usage.txt" ||
+  { cat "$work/fakedevice-usage.txt" >&2; fail "device-commissioner-fakedevice.exe --no-such-option: status $status, not 2 with the reason"; }
+# And it does its work: on the loopback, a datagram sent to it reaches its log.
+(cd "$unpacked" && wine device-commissioner-fakedevice.exe --listen 127.0.0.1:4000 --log 'C:\fakedevice.log' \
+   >"$work/fakedevice.txt" 2>&1 &)
+for _ in $(seq 100); do ss -Huln 'sport = 4000' | grep -q . && break; sleep 0.2; done
+printf 'GO' >/dev/udp/127.0.0.1/4000
+for _ in $(seq 50); do grep -q ' GO$' "$drive_c/fakedevice.log" 2>/dev/null && break; sleep 0.2; done
+wine taskkill /f /im device-commissioner-fakedevice.exe >/dev/null 2>&1 || true
+timeout 60 wineserver -w || fail "the fake device did not end"
+grep -q '^127\.0\.0\.1:[0-9]* GO$' "$drive_c/fakedevice.log" 2>/dev/null ||
+  { cat "$work/fakedevice.txt" >&2; fail "the fake device from the ZIP did not log the datagram GO"; }
+say "from the ZIP: device-commissioner-fakedevice.exe reports a wrong option on the console and logs a datagram sent to it"
+say "passed in $(( $(date +%s) - began )) s"
