@@ -20,7 +20,7 @@
 // --max-seconds 15 (per full-rate run), --paced-fraction 0.8, --paced-rate R (absolute,
 // overrides the fraction), --paced-seconds 5, --log-lines 10000,100000,1000000,
 // --log-max-seconds 110, --cpu-rates 1000,10000, --cpu-seconds 5, --cpu-repeats 5,
-// --cpu-placements free,same,apart, --overload-seconds 3, --budget-mb 64, --budget-lines 400000,
+// --cpu-placements free,same,apart, --overload-seconds 3, --budget-mb (the default budget), --budget-lines 1500000,
 // --tools DIR (where flooder and bare_echo live).
 //
 // CPU placements: "free" leaves the window, the bare loop and the flooder to the scheduler
@@ -65,8 +65,8 @@ struct Options {
     int cpuRepeats = 5;
     QStringList cpuPlacements = {QStringLiteral("free"), QStringLiteral("same"), QStringLiteral("apart")};
     double overloadSeconds = 3;
-    long long budgetMb = 64;
-    long long budgetLines = 400000;
+    long long budgetMb = 0; // 0: the default budget
+    long long budgetLines = 1500000;
     QString tools;
 };
 
@@ -332,6 +332,8 @@ void logMode(const Options &o)
 {
     BenchWindow window;
     window.openListening(o.port);
+    // The widget's own cost per line, with no line dropped on the way.
+    window.form->receivedViews()->logBudget().setBytes(qint64(1) << 40);
     const double rssAtStart = rssMegabytes();
     figure(QStringLiteral("log_rss_mb_0"), rssAtStart, "MB", 1);
 
@@ -482,7 +484,7 @@ void overloadMode(const Options &o)
     }
 }
 
-// The log at a budget small enough to reach in seconds: what a line costs while the oldest
+// The log at its budget (the default one unless told): what a line costs while the oldest
 // are dropped, and the longest stall (a drop included).
 void budgetMode(const Options &o)
 {
@@ -490,7 +492,8 @@ void budgetMode(const Options &o)
     window.openListening(o.port);
     LogBudget &budget = window.form->receivedViews()->logBudget();
     figure(QStringLiteral("log_budget_default_mb"), LogBudget::defaultBytes() / 1048576.0, "MB");
-    budget.setBytes(o.budgetMb << 20);
+    const long long budgetMb = o.budgetMb > 0 ? o.budgetMb : LogBudget::defaultBytes() >> 20;
+    budget.setBytes(qint64(budgetMb) << 20);
     window.showTab(window.ui().TabSheet2);
     window.clearLog();
     window.platform.beeps = 0;
@@ -502,11 +505,14 @@ void budgetMode(const Options &o)
     waitUntilSettled(window, 300, 30000);
     const double us = (clock.nsecsElapsed() / 1e3 - 300e3) / std::max(1, window.platform.beeps);
     ticks.stop();
-    const QString name = QStringLiteral("log_budget%1mb_").arg(o.budgetMb);
+    const QString name = QStringLiteral("log_budget%1mb_").arg(budgetMb);
+    figure(name + QStringLiteral("lines_taken"), window.platform.beeps, "lines");
     figure(name + QStringLiteral("us_per_line"), us, "us", 1);
     figure(name + QStringLiteral("lines_dropped"), budget.dropped(), "lines");
+    figure(name + QStringLiteral("longest_drop"), budget.longestDropNs() / 1e6, "ms", 1);
     figure(name + QStringLiteral("tick_gap_max"), percentile(ticks.gaps(), 1.0), "ms", 1);
     figure(name + QStringLiteral("tick_gap_p99"), percentile(ticks.gaps(), 0.99), "ms", 1);
+    figure(name + QStringLiteral("own_tick_gap_max"), percentile(ticks.ownGaps(), 1.0), "ms", 1);
     figure(name + QStringLiteral("rss_mb"), rssMegabytes(), "MB", 1);
     note(QStringLiteral("%1 lines taken; the log holds %2 lines, estimated %3 MB")
              .arg(window.platform.beeps)

@@ -2,6 +2,7 @@
 
 #include "platform/PhysicalMemory.h"
 
+#include <QElapsedTimer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -26,25 +27,35 @@ qint64 LogBudget::estimate(const QTextDocument *document)
     return document->blockCount() * kLineOverheadBytes + qint64(document->characterCount()) * 2;
 }
 
-bool LogBudget::trim(QTextDocument *document)
+void LogBudget::trim(QTextDocument *document)
 {
-    if (estimate(document) <= m_bytes)
-        return false;
+    const qint64 keep = m_bytes / 8 * kKeepEighths;
+    if (estimate(document) > m_bytes)
+        m_dropping = true;
+    if (!m_dropping)
+        return;
+    if (estimate(document) <= keep) {
+        m_dropping = false;
+        return;
+    }
+    QElapsedTimer took;
+    took.start();
     // The marker, when there is one, is the first line and stays.
     const QTextBlock first = document->firstBlock();
     const bool hasMarker = m_dropped > 0 && first.text() == markerText(m_dropped);
     QTextBlock block = hasMarker ? first.next() : first;
-    const qint64 keep = m_bytes / 8 * kKeepEighths;
     qint64 excess = estimate(document) - keep;
     qint64 lines = 0;
     // The newest line always stays.
-    while (excess > 0 && block.isValid() && block.next().isValid()) {
+    while (excess > 0 && lines < kDropPieceLines && block.isValid() && block.next().isValid()) {
         excess -= kLineOverheadBytes + qint64(block.length()) * 2;
         ++lines;
         block = block.next();
     }
-    if (lines == 0)
-        return false;
+    if (lines == 0) {
+        m_dropping = false;
+        return;
+    }
     const bool undo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(false);
     QTextCursor cursor(document);
@@ -58,5 +69,5 @@ bool LogBudget::trim(QTextDocument *document)
     cursor.insertBlock();
     cursor.endEditBlock();
     document->setUndoRedoEnabled(undo);
-    return true;
+    m_longestDropNs = std::max(m_longestDropNs, took.nsecsElapsed());
 }

@@ -12,14 +12,18 @@ class LogBudget
 {
 public:
     // A quarter of the machine's memory, at most kMaxDefaultBytes, at least kMinDefaultBytes.
-    static constexpr qint64 kMaxDefaultBytes = qint64(1) << 30;
+    // The cap keeps a drop short: after every removal the text document compacts its whole
+    // text, so a drop costs time in proportion to the log (about 95 ms at 256 MiB).
+    static constexpr qint64 kMaxDefaultBytes = qint64(256) << 20;
     static constexpr qint64 kMinDefaultBytes = qint64(64) << 20;
     // What a line of the document costs beside its characters (two bytes each): measured
     // with bench_listener --mode log, rounded up.
     static constexpr qint64 kLineOverheadBytes = 160;
-    // A drop takes the log down to this share of the budget (in eighths), so drops are rare
-    // and each one is large.
+    // Past the budget, drops take the log down to this share of it (in eighths), a piece of
+    // at most kDropPieceLines lines after each addition: a piece costs milliseconds (about
+    // 3 us a line), a whole eighth of a large budget would freeze the window.
     static constexpr int kKeepEighths = 7;
+    static constexpr int kDropPieceLines = 16384;
 
     static qint64 defaultBytes();
     // The first line of a log that has lost its oldest lines.
@@ -31,14 +35,22 @@ public:
     void setBytes(qint64 bytes) { m_bytes = bytes; }
     static qint64 estimate(const QTextDocument *document);
 
-    // After lines were added: past the budget, drops the oldest lines down to kKeepEighths
-    // of it and writes the marker line. Returns whether anything was dropped.
-    bool trim(QTextDocument *document);
+    // After lines were added: past the budget, and then until the log is down to
+    // kKeepEighths of it, drops a piece of the oldest lines and writes the marker line.
+    void trim(QTextDocument *document);
     // The log was emptied: no line has been dropped from what it holds now.
-    void reset() { m_dropped = 0; }
+    void reset()
+    {
+        m_dropped = 0;
+        m_dropping = false;
+    }
     qint64 dropped() const { return m_dropped; }
+    // The longest a drop has taken, for the benchmarks.
+    qint64 longestDropNs() const { return m_longestDropNs; }
 
 private:
     qint64 m_bytes;
     qint64 m_dropped = 0;
+    bool m_dropping = false;
+    qint64 m_longestDropNs = 0;
 };
