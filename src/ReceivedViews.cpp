@@ -11,7 +11,6 @@
 #include <QTextDocument>
 
 #include <algorithm>
-#include <initializer_list>
 
 namespace {
 
@@ -116,9 +115,14 @@ void ReceivedViews::notePending()
     m_peakPendingChars = std::max(m_peakPendingChars, pendingChars());
 }
 
+bool ReceivedViews::hasRoom() const
+{
+    return pendingChars() < kPendingLimitChars - kTakeReserveChars;
+}
+
 bool ReceivedViews::mayTakeMore()
 {
-    if (pendingChars() < kPendingLimitChars - kTakeReserveChars)
+    if (hasRoom())
         return true;
     m_refused = true;
     // Whatever a hidden log may take now, it takes.
@@ -131,7 +135,7 @@ bool ReceivedViews::mayTakeMore()
 // never from inside a piece, where its receive would come back into the views.
 void ReceivedViews::checkRoom()
 {
-    if (m_refused && pendingChars() < kPendingLimitChars - kTakeReserveChars) {
+    if (m_refused && hasRoom()) {
         m_refused = false;
         m_roomTimer.start(0);
     }

@@ -86,6 +86,7 @@ private:
     void followNewest(QPlainTextEdit *view, bool &follow);
     void appendLine(QPlainTextEdit *view, const QString &text);
     void notePending();
+    bool hasRoom() const;
     void checkRoom();
     void flushFor(QObject *widget);
 
