@@ -474,8 +474,12 @@ void overloadMode(const Options &o)
         figure(name + QStringLiteral("settle"), std::max(0.0, settleMs), "ms");
         figure(name + QStringLiteral("sent"), flood.at("sent"), "datagrams");
         figure(name + QStringLiteral("taken"), window.platform.beeps, "datagrams");
-        figure(name + QStringLiteral("logged"), window.logLines(), "lines");
-        figure(name + QStringLiteral("taken_not_logged"), window.platform.beeps - window.logLines(), "datagrams");
+        // Lines the log's budget dropped were logged all the same; the marker line was not.
+        const qint64 dropped = views->logBudget().dropped();
+        const long long logged = window.logLines() - (dropped > 0 ? 1 : 0) + dropped;
+        figure(name + QStringLiteral("logged"), logged, "lines");
+        figure(name + QStringLiteral("lines_dropped"), dropped, "lines");
+        figure(name + QStringLiteral("taken_not_logged"), window.platform.beeps - logged, "datagrams");
         note(QStringLiteral("%1: %2 echoes reached the sender; less CPU waits: stall during %3 ms, after %4 ms")
                  .arg(name)
                  .arg(flood.at("echoed"))

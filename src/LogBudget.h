@@ -12,8 +12,10 @@ class LogBudget
 {
 public:
     // A quarter of the machine's memory, at most kMaxDefaultBytes, at least kMinDefaultBytes.
-    // The cap keeps a drop short: after every removal the text document compacts its whole
-    // text, so a drop costs time in proportion to the log (about 95 ms at 256 MiB).
+    // The cap keeps a drop short: removing lines, and the text document's compaction of its
+    // whole text that follows a removal, cost time in proportion to the log (bench_listener
+    // --mode budget: about 100 ms for a drop at 256 MiB, and a few additions of about 70 ms
+    // after it while the document compacts).
     static constexpr qint64 kMaxDefaultBytes = qint64(256) << 20;
     static constexpr qint64 kMinDefaultBytes = qint64(64) << 20;
     // What a line of the document costs beside its characters (two bytes each): measured
