@@ -58,7 +58,7 @@ echo "# log growth" >&2
 echo "# overload: 8192-byte datagrams as fast as the loopback takes them" >&2
 "$bin/bench_listener" --mode overload "$@"
 
-echo "# the log at a small budget" >&2
+echo "# the log at its default budget" >&2
 "$bin/bench_listener" --mode budget "$@"
 
 echo "# TCP stream with no line break" >&2
