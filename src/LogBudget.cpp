@@ -56,8 +56,14 @@ void LogBudget::trim(QTextDocument *document)
         m_dropping = false;
         return;
     }
+    // A removal with undo off is counted by the document, which at the end of the edit
+    // compacts its whole text once enough is unreachable: a fresh copy of every character
+    // it holds and a walk over every line, the bulk of a drop's cost. So only the last piece
+    // of a drop goes with undo off; the earlier ones go with undo on, uncounted, their undo
+    // steps thrown away at once, and the one compaction after the last piece reclaims them all.
     const bool undo = document->isUndoRedoEnabled();
-    document->setUndoRedoEnabled(false);
+    const bool morePieces = excess > 0;
+    document->setUndoRedoEnabled(morePieces);
     QTextCursor cursor(document);
     cursor.beginEditBlock();
     // The old marker and the dropped lines go; the new marker is a line of its own before
@@ -68,6 +74,11 @@ void LogBudget::trim(QTextDocument *document)
     cursor.insertText(markerText(m_dropped));
     cursor.insertBlock();
     cursor.endEditBlock();
+    document->setUndoRedoEnabled(false);
     document->setUndoRedoEnabled(undo);
+    // Down to the share kept, the drops stop until the budget is passed again: dropping a
+    // few lines after every addition would make the document compact its whole text again
+    // and again.
+    m_dropping = estimate(document) > keep;
     m_longestDropNs = std::max(m_longestDropNs, took.nsecsElapsed());
 }

@@ -12,18 +12,20 @@ class LogBudget
 {
 public:
     // A quarter of the machine's memory, at most kMaxDefaultBytes, at least kMinDefaultBytes.
-    // The cap keeps a drop short: removing lines, and the text document's compaction of its
-    // whole text that follows a removal, cost time in proportion to the log (bench_listener
-    // --mode budget: about 100 ms for a drop at 256 MiB, and a few additions of about 70 ms
-    // after it while the document compacts).
-    static constexpr qint64 kMaxDefaultBytes = qint64(256) << 20;
-    static constexpr qint64 kMinDefaultBytes = qint64(64) << 20;
+    // The cap keeps a drop short. After removing lines the text document compacts its text:
+    // a fresh copy of all it holds, and a walk over its lines; about 0.6 ms a MB of text plus
+    // 0.05 us a line here, in one turn of the event loop (bench_listener --mode budget). At
+    // 64 MiB that is at most about 40 ms (8 KiB lines, whose text fills the budget), 20-30 ms
+    // for 75-byte lines; at 256 MiB it was 75-130 ms.
+    static constexpr qint64 kMaxDefaultBytes = qint64(64) << 20;
+    static constexpr qint64 kMinDefaultBytes = qint64(32) << 20;
     // What a line of the document costs beside its characters (two bytes each): measured
     // with bench_listener --mode log, rounded up.
     static constexpr qint64 kLineOverheadBytes = 160;
     // Past the budget, drops take the log down to this share of it (in eighths), a piece of
     // at most kDropPieceLines lines after each addition: a piece costs milliseconds (about
-    // 3 us a line), a whole eighth of a large budget would freeze the window.
+    // 1 us a line), a whole eighth of a large budget at once would freeze the window. The
+    // compaction comes once, after the last piece.
     static constexpr int kKeepEighths = 7;
     static constexpr int kDropPieceLines = 16384;
 

@@ -79,7 +79,12 @@ void ReceivedViews::appendLine(QPlainTextEdit *view, const QString &text)
     document->setUndoRedoEnabled(false);
     QTextCursor cursor(document);
     cursor.beginEditBlock();
-    cursor.movePosition(QTextCursor::End);
+    // Placed inside the edit block, the cursor lays nothing out. movePosition would lay out
+    // the block it starts from, the first: once the marker line replaces a longer line there,
+    // the plain-text layout, its widest line shrinking, looks for a new one through every
+    // line of the log and gives each a layout object of its own (200 ms and some 100 bytes a
+    // line at 750,000 lines).
+    cursor.setPosition(document->characterCount() - 1);
     // An empty document holds no line, or one empty line: only in the second case does the
     // new line start a block of its own. The user may have typed into an empty view.
     if (hasLine || !document->isEmpty())
