@@ -56,13 +56,33 @@ void LogBudget::trim(QTextDocument *document)
         m_dropping = false;
         return;
     }
+    bool morePieces = excess > 0;
+    // The last piece, after which the document compacts, is kept small, so that the turn
+    // it takes is the compaction's alone; big enough all the same for the document to count
+    // it as worth a compaction. The rest of this piece goes first.
+    if (!morePieces) {
+        qint64 tailLines = 0;
+        qint64 tailChars = 0;
+        QTextBlock tail = block.previous();
+        while (tailLines < lines && (tailLines < kLastPieceLines || tailChars < kLastPieceChars)) {
+            tailChars += tail.length();
+            ++tailLines;
+            tail = tail.previous();
+        }
+        // Lines added since the split can leave a little more than a tail: then it all goes.
+        if (tailLines * 2 <= lines) {
+            lines -= tailLines;
+            block = tail.next();
+            morePieces = true;
+        }
+    }
     // A removal with undo off is counted by the document, which at the end of the edit
-    // compacts its whole text once enough is unreachable: a fresh copy of every character
+    // compacts its whole text once enough is unreachable and its buffer is nearly full: a
+    // fresh copy of every character
     // it holds and a walk over every line, the bulk of a drop's cost. So only the last piece
     // of a drop goes with undo off; the earlier ones go with undo on, uncounted, their undo
     // steps thrown away at once, and the one compaction after the last piece reclaims them all.
     const bool undo = document->isUndoRedoEnabled();
-    const bool morePieces = excess > 0;
     document->setUndoRedoEnabled(morePieces);
     QTextCursor cursor(document);
     cursor.beginEditBlock();

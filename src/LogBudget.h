@@ -12,11 +12,11 @@ class LogBudget
 {
 public:
     // A quarter of the machine's memory, at most kMaxDefaultBytes, at least kMinDefaultBytes.
-    // The cap keeps a drop short. After removing lines the text document compacts its text:
-    // a fresh copy of all it holds, and a walk over its lines; about 0.6 ms a MB of text plus
-    // 0.05 us a line here, in one turn of the event loop (bench_listener --mode budget). At
-    // 64 MiB that is at most about 40 ms (8 KiB lines, whose text fills the budget), 20-30 ms
-    // for 75-byte lines; at 256 MiB it was 75-130 ms.
+    // The cap keeps a drop short. After the last piece of a drop the text document compacts
+    // its text: a fresh copy of all it holds and a walk over its lines, about 0.6 ms a MB of
+    // text plus 0.05 us a line here, in one turn of the event loop. At 64 MiB that is about
+    // 22 ms for 75-byte lines and 43 ms for 8 KiB lines, whose text fills the budget; at
+    // 128 MiB 53 and 85 ms, at 256 MiB 80 ms for 75-byte lines.
     static constexpr qint64 kMaxDefaultBytes = qint64(64) << 20;
     static constexpr qint64 kMinDefaultBytes = qint64(32) << 20;
     // What a line of the document costs beside its characters (two bytes each): measured
@@ -28,6 +28,10 @@ public:
     // compaction comes once, after the last piece.
     static constexpr int kKeepEighths = 7;
     static constexpr int kDropPieceLines = 16384;
+    // The last piece of a drop: at least this many lines and characters (the document
+    // compacts only past 96 KB of removed text), and no more than that needs.
+    static constexpr int kLastPieceLines = 1024;
+    static constexpr int kLastPieceChars = 64 * 1024;
 
     static qint64 defaultBytes();
     // The first line of a log that has lost its oldest lines.
