@@ -8,6 +8,11 @@
 //   bench_listener --mode log     cost per line and resident memory as the log grows
 //   bench_listener --mode cpu     the window's CPU at paced rates, against a bare echo loop's
 //                                 CPU at the same rates
+//   bench_listener --mode overload a sender as fast as the loopback takes 8192-byte datagrams,
+//                                 log hidden and on screen: text on its way to the views, RSS,
+//                                 stalls during the flood and after it, datagrams taken and logged
+//   bench_listener --mode budget  the log at a small budget: cost per line and stalls while
+//                                 the oldest lines are dropped
 //
 // Under a real X server (QT_QPA_PLATFORM=xcb) the window is painted as a user sees it, on
 // the "Work Socket" tab; figures are then prefixed "window_".
@@ -15,7 +20,8 @@
 // --max-seconds 15 (per full-rate run), --paced-fraction 0.8, --paced-rate R (absolute,
 // overrides the fraction), --paced-seconds 5, --log-lines 10000,100000,1000000,
 // --log-max-seconds 110, --cpu-rates 1000,10000, --cpu-seconds 5, --cpu-repeats 5,
-// --cpu-placements free,same,apart, --tools DIR (where flooder and bare_echo live).
+// --cpu-placements free,same,apart, --overload-seconds 3, --budget-mb (the default budget), --budget-lines 1500000,
+// --tools DIR (where flooder and bare_echo live).
 //
 // CPU placements: "free" leaves the window, the bare loop and the flooder to the scheduler
 // (figures cpu_RATE_…); "same" keeps them all on one CPU (cpu_RATE_same_cpu_…); "apart"
@@ -24,6 +30,8 @@
 #include "BenchWindow.h"
 #include "Isolation.h"
 
+#include "LogBudget.h"
+#include "ReceivedViews.h"
 #include "transport/UdpListener.h"
 
 #include <QApplication>
@@ -56,6 +64,9 @@ struct Options {
     double cpuSeconds = 5;
     int cpuRepeats = 5;
     QStringList cpuPlacements = {QStringLiteral("free"), QStringLiteral("same"), QStringLiteral("apart")};
+    double overloadSeconds = 3;
+    long long budgetMb = 0; // 0: the default budget
+    long long budgetLines = 1500000;
     QString tools;
 };
 
@@ -103,14 +114,21 @@ Options parse(const QStringList &args)
             o.cpuRepeats = value.toInt();
         else if (name == QLatin1String("--cpu-placements"))
             o.cpuPlacements = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        else if (name == QLatin1String("--overload-seconds"))
+            o.overloadSeconds = value.toDouble();
+        else if (name == QLatin1String("--budget-mb"))
+            o.budgetMb = value.toLongLong();
+        else if (name == QLatin1String("--budget-lines"))
+            o.budgetLines = value.toLongLong();
         else if (name == QLatin1String("--tools"))
             o.tools = value;
         else
             return false;
         return true;
     });
-    if (o.mode != QLatin1String("flood") && o.mode != QLatin1String("log") && o.mode != QLatin1String("cpu"))
-        fail(QStringLiteral("--mode is flood, log or cpu"));
+    const QStringList modes = {"flood", "log", "cpu", "overload", "budget"};
+    if (!modes.contains(o.mode))
+        fail(QStringLiteral("--mode is one of ") + modes.join(QStringLiteral(", ")));
     if (o.logLines.empty() || o.logLines.front() <= 0)
         fail(QStringLiteral("--log-lines needs positive counts"));
     if (o.cpuRates.empty() || o.cpuRates.front() <= 0 || o.cpuRepeats <= 0)
@@ -314,7 +332,10 @@ void logMode(const Options &o)
 {
     BenchWindow window;
     window.openListening(o.port);
-    figure(QStringLiteral("log_rss_mb_0"), rssMegabytes(), "MB", 1);
+    // The widget's own cost per line, with no line dropped on the way.
+    window.form->receivedViews()->logBudget().setBytes(qint64(1) << 40);
+    const double rssAtStart = rssMegabytes();
+    figure(QStringLiteral("log_rss_mb_0"), rssAtStart, "MB", 1);
 
     // A light poll notes when the log first holds a line and when it passes each mark.
     struct Mark {
@@ -382,6 +403,125 @@ void logMode(const Options &o)
         prevNs = mark.ns;
     }
     figure(QStringLiteral("log_lines_reached"), window.logLines(), "lines");
+    // What one 75-byte line costs in memory, at the last mark.
+    const Mark &last = marks.back();
+    if (last.ns >= 0 && last.lines > 0) {
+        figure(QStringLiteral("log_bytes_per_line_") + label(last.target),
+               (last.rssMb - rssAtStart) * 1024 * 1024 / last.lines, "B");
+    }
+}
+
+// Settled: nothing on its way to the views, and no datagram taken for a while.
+void waitUntilSettled(BenchWindow &window, int quietMs, int limitMs)
+{
+    QElapsedTimer limit;
+    limit.start();
+    QElapsedTimer quiet;
+    quiet.start();
+    int beeps = window.platform.beeps;
+    while (limit.elapsed() < limitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (window.platform.beeps != beeps || window.form->receivedViews()->pendingChars() > 0) {
+            beeps = window.platform.beeps;
+            quiet.start();
+        } else if (quiet.elapsed() >= quietMs) {
+            return;
+        }
+    }
+    note(QStringLiteral("the window did not settle within %1 ms").arg(limitMs));
+}
+
+// A sender as fast as the loopback takes the largest datagrams the listener takes. The
+// window takes only what its views absorb; the rest waits, and overflows, in the socket.
+void overloadMode(const Options &o)
+{
+    BenchWindow window;
+    window.openListening(o.port);
+    ReceivedViews *views = window.form->receivedViews();
+    figure(QStringLiteral("pending_limit_chars"), ReceivedViews::kPendingLimitChars, "chars");
+    for (const bool onScreen : {false, true}) {
+        const QString name = onScreen ? QStringLiteral("overload_shown_") : QStringLiteral("overload_hidden_");
+        window.showTab(onScreen ? window.ui().TabSheet3 : window.ui().TabSheet2);
+        window.clearLog();
+        window.platform.beeps = 0;
+        views->resetPeakPendingChars();
+        double peakRss = rssMegabytes();
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] { peakRss = std::max(peakRss, rssMegabytes()); });
+        poll.start(20);
+        TickRecorder during;
+        during.start();
+        const Figures flood = runFlooder(o,
+                                         {QStringLiteral("--port"), QString::number(o.port), QStringLiteral("--payload"),
+                                          QStringLiteral("large"), QStringLiteral("--count"), QStringLiteral("100000000"),
+                                          QStringLiteral("--blind"), QStringLiteral("1"), QStringLiteral("--max-seconds"),
+                                          QString::number(o.overloadSeconds), QStringLiteral("--drain-ms"),
+                                          QStringLiteral("100")},
+                                         o.overloadSeconds);
+        during.stop();
+        TickRecorder after;
+        after.start();
+        QElapsedTimer settle;
+        settle.start();
+        waitUntilSettled(window, 300, 60000);
+        const double settleMs = settle.elapsed() - 300.0;
+        after.stop();
+        poll.stop();
+        figure(name + QStringLiteral("peak_pending_chars"), views->peakPendingChars(), "chars");
+        figure(name + QStringLiteral("peak_rss_mb"), peakRss, "MB", 1);
+        figure(name + QStringLiteral("stall_during_max"), percentile(during.gaps(), 1.0), "ms", 1);
+        figure(name + QStringLiteral("stall_after_max"), percentile(after.gaps(), 1.0), "ms", 1);
+        figure(name + QStringLiteral("settle"), std::max(0.0, settleMs), "ms");
+        figure(name + QStringLiteral("sent"), flood.at("sent"), "datagrams");
+        figure(name + QStringLiteral("taken"), window.platform.beeps, "datagrams");
+        // Lines the log's budget dropped were logged all the same; the marker line was not.
+        const qint64 dropped = views->logBudget().dropped();
+        const long long logged = window.logLines() - (dropped > 0 ? 1 : 0) + dropped;
+        figure(name + QStringLiteral("logged"), logged, "lines");
+        figure(name + QStringLiteral("lines_dropped"), dropped, "lines");
+        figure(name + QStringLiteral("taken_not_logged"), window.platform.beeps - logged, "datagrams");
+        note(QStringLiteral("%1: %2 echoes reached the sender; less CPU waits: stall during %3 ms, after %4 ms")
+                 .arg(name)
+                 .arg(flood.at("echoed"))
+                 .arg(percentile(during.ownGaps(), 1.0), 0, 'f', 1)
+                 .arg(percentile(after.ownGaps(), 1.0), 0, 'f', 1));
+    }
+}
+
+// The log at its budget (the default one unless told): what a line costs while the oldest
+// are dropped, and the longest stall (a drop included).
+void budgetMode(const Options &o)
+{
+    BenchWindow window;
+    window.openListening(o.port);
+    LogBudget &budget = window.form->receivedViews()->logBudget();
+    figure(QStringLiteral("log_budget_default_mb"), LogBudget::defaultBytes() / 1048576.0, "MB");
+    const long long budgetMb = o.budgetMb > 0 ? o.budgetMb : LogBudget::defaultBytes() >> 20;
+    budget.setBytes(qint64(budgetMb) << 20);
+    window.showTab(window.ui().TabSheet2);
+    window.clearLog();
+    window.platform.beeps = 0;
+    TickRecorder ticks;
+    ticks.start();
+    QElapsedTimer clock;
+    clock.start();
+    runFlooder(o, fullRate(o, o.port, "record", o.budgetLines, 120), 120);
+    waitUntilSettled(window, 300, 30000);
+    const double us = (clock.nsecsElapsed() / 1e3 - 300e3) / std::max(1, window.platform.beeps);
+    ticks.stop();
+    const QString name = QStringLiteral("log_budget%1mb_").arg(budgetMb);
+    figure(name + QStringLiteral("lines_taken"), window.platform.beeps, "lines");
+    figure(name + QStringLiteral("us_per_line"), us, "us", 1);
+    figure(name + QStringLiteral("lines_dropped"), budget.dropped(), "lines");
+    figure(name + QStringLiteral("longest_drop"), budget.longestDropNs() / 1e6, "ms", 1);
+    figure(name + QStringLiteral("tick_gap_max"), percentile(ticks.gaps(), 1.0), "ms", 1);
+    figure(name + QStringLiteral("tick_gap_p99"), percentile(ticks.gaps(), 0.99), "ms", 1);
+    figure(name + QStringLiteral("own_tick_gap_max"), percentile(ticks.ownGaps(), 1.0), "ms", 1);
+    figure(name + QStringLiteral("rss_mb"), rssMegabytes(), "MB", 1);
+    note(QStringLiteral("%1 lines taken; the log holds %2 lines, estimated %3 MB")
+             .arg(window.platform.beeps)
+             .arg(window.logLines())
+             .arg(LogBudget::estimate(window.ui().Memo2->document()) / 1048576.0, 0, 'f', 1));
 }
 
 QStringList pacedRun(quint16 port, long long rate, double seconds)
@@ -490,6 +630,10 @@ int main(int argc, char *argv[])
         floodMode(o);
     else if (o.mode == QLatin1String("log"))
         logMode(o);
+    else if (o.mode == QLatin1String("overload"))
+        overloadMode(o);
+    else if (o.mode == QLatin1String("budget"))
+        budgetMode(o);
     else
         cpuMode(o);
     return 0;

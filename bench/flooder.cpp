@@ -1,14 +1,16 @@
 // Floods one UDP port on the loopback with a fixed payload and counts the echoes that come
 // back. Prints its figures as "name: value" lines on stdout for the program that started it.
 //
-//   flooder --port P [--payload record|text] [--count N] [--window W] [--max-seconds S]
-//           [--rate R] [--drain-ms D] [--stall-ms T]
+//   flooder --port P [--payload record|text|large] [--count N] [--window W] [--max-seconds S]
+//           [--rate R] [--blind 1] [--drain-ms D] [--stall-ms T]
 //
 // Without --rate it keeps at most W datagrams in flight without an echo, so the figure is
 // the receiver's throughput rather than how fast a socket buffer overflows. With --rate it
 // sends open-loop at R datagrams per second, evenly spaced, and the loss tells whether the
 // receiver keeps up; between sends it sleeps in poll on its socket, woken by each echo.
-// Both loops stop by themselves after N datagrams or S seconds.
+// With --blind 1 it sends as fast as the socket takes them, whatever comes back: the overload
+// a receiver meets from a fast local sender. "large" is a payload of 8192 bytes, the largest
+// the listener takes. Every loop stops by itself after N datagrams or S seconds.
 #include "Isolation.h"
 
 #include <QCoreApplication>
@@ -51,6 +53,7 @@ struct Options {
     long long window = 256;
     double maxSeconds = 20;
     double rate = 0;
+    bool blind = false;
     int drainMs = 500;
     int stallMs = 200;
 };
@@ -74,7 +77,9 @@ Options parse(const QStringList &args)
         else if (name == QLatin1String("--port"))
             o.port = static_cast<quint16>(value.toUInt());
         else if (name == QLatin1String("--payload"))
-            o.payload = value == QLatin1String("text") ? textPayload() : QByteArray(kRecord);
+            o.payload = value == QLatin1String("text")    ? textPayload()
+                        : value == QLatin1String("large") ? QByteArray(8192, 'x')
+                                                          : QByteArray(kRecord);
         else if (name == QLatin1String("--count"))
             o.count = value.toLongLong();
         else if (name == QLatin1String("--window"))
@@ -83,6 +88,8 @@ Options parse(const QStringList &args)
             o.maxSeconds = value.toDouble();
         else if (name == QLatin1String("--rate"))
             o.rate = value.toDouble();
+        else if (name == QLatin1String("--blind"))
+            o.blind = value.toInt() != 0;
         else if (name == QLatin1String("--drain-ms"))
             o.drainMs = value.toInt();
         else if (name == QLatin1String("--stall-ms"))
@@ -203,6 +210,31 @@ void paced(QUdpSocket &socket, const Options &o, Tally &tally, char *buffer, qin
     }
 }
 
+void blind(QUdpSocket &socket, const Options &o, Tally &tally, char *buffer, qint64 size)
+{
+    const auto start = Clock::now();
+    const auto sendUntil = start + std::chrono::duration<double>(o.maxSeconds);
+    while (tally.sent < o.count && Clock::now() < sendUntil) {
+        for (int i = 0; i < 64 && tally.sent < o.count; ++i) {
+            if (!sendOne(socket, o, tally)) {
+                // The send buffer is full: a moment for it to drain.
+                pollfd out{static_cast<int>(socket.socketDescriptor()), POLLOUT, 0};
+                ::poll(&out, 1, 1);
+                break;
+            }
+        }
+        readEchoes(socket, tally, buffer, size);
+    }
+    auto quietSince = Clock::now();
+    while (Clock::now() - quietSince < std::chrono::milliseconds(o.drainMs)) {
+        const long long before = tally.echoed;
+        if (socket.waitForReadyRead(20))
+            readEchoes(socket, tally, buffer, size);
+        if (tally.echoed != before)
+            quietSince = Clock::now();
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -224,7 +256,9 @@ int main(int argc, char *argv[])
 
     QByteArray buffer(65536, '\0');
     Tally tally;
-    if (o.rate > 0)
+    if (o.blind)
+        blind(socket, o, tally, buffer.data(), buffer.size());
+    else if (o.rate > 0)
         paced(socket, o, tally, buffer.data(), buffer.size());
     else
         windowed(socket, o, tally, buffer.data(), buffer.size());

@@ -55,6 +55,12 @@ echo "# listener path and responsiveness" >&2
 echo "# log growth" >&2
 "$bin/bench_listener" --mode log "$@"
 
+echo "# overload: 8192-byte datagrams as fast as the loopback takes them" >&2
+"$bin/bench_listener" --mode overload "$@"
+
+echo "# the log at its default budget" >&2
+"$bin/bench_listener" --mode budget "$@"
+
 echo "# TCP stream with no line break" >&2
 "$bin/bench_tcp" --tab work
 "$bin/bench_tcp" --tab stream
@@ -80,6 +86,7 @@ window() {
 }
 window "$bin/bench_listener" --mode cpu
 window "$bin/bench_listener" --mode flood "$@"
+window "$bin/bench_listener" --mode overload "$@"
 window "$bin/bench_tcp" --tab work
 window "$bin/bench_tcp" --tab stream
 

@@ -24,24 +24,6 @@ std::optional<QSignalBlocker> quietWhileHidden(QPlainTextEdit *view)
     return quiet;
 }
 
-// Added with undo switched off: Ctrl+Z must never take received traffic back out, and an
-// undo step per line would grow with the log. What the user typed since stays undoable.
-void appendLine(QPlainTextEdit *view, const QString &text)
-{
-    QTextDocument *document = view->document();
-    const auto quiet = quietWhileHidden(view);
-    document->setUndoRedoEnabled(false);
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    cursor.movePosition(QTextCursor::End);
-    // An empty document's one empty line takes the first line.
-    if (!document->isEmpty())
-        cursor.insertBlock();
-    cursor.insertText(text);
-    cursor.endEditBlock();
-    document->setUndoRedoEnabled(true);
-}
-
 // The view's whole text becomes this one: silently (the decoder has already run once for
 // every receive), and not at all when it holds that text already, as it does while a device
 // repeats its record. The user's typing cannot be undone into the new text.
@@ -72,19 +54,96 @@ ReceivedViews::ReceivedViews(QPlainTextEdit *received, QPlainTextEdit *log, QObj
     connect(&m_frameTimer, &QTimer::timeout, this, &ReceivedViews::frame);
     m_logTimer.setSingleShot(true);
     connect(&m_logTimer, &QTimer::timeout, this, &ReceivedViews::applyLogPiece);
+    m_roomTimer.setSingleShot(true);
+    connect(&m_roomTimer, &QTimer::timeout, this, [this] {
+        if (m_roomAgain)
+            m_roomAgain();
+    });
+    m_receivedHasLine = !m_received->document()->isEmpty();
+    m_logHasLine = !m_log->document()->isEmpty();
     followNewest(m_received, m_followReceived);
     followNewest(m_log, m_followLog);
+    watchInput(m_received);
+    watchInput(m_log);
+}
+
+// Added with undo switched off: Ctrl+Z must never take received traffic back out, and an
+// undo step per line would grow with the log. What the user typed since stays undoable.
+// The text may hold several lines (paragraph separators between receives, and the line
+// breaks the receives brought): each is a line of the view.
+void ReceivedViews::appendLine(QPlainTextEdit *view, const QString &text)
+{
+    QTextDocument *document = view->document();
+    bool &hasLine = view == m_log ? m_logHasLine : m_receivedHasLine;
+    const auto quiet = quietWhileHidden(view);
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    // Placed inside the edit block, the cursor lays nothing out. movePosition would lay out
+    // the block it starts from, the first: once the marker line replaces a longer line there,
+    // the plain-text layout, its widest line shrinking, looks for a new one through every
+    // line of the log and gives each a layout object of its own (200 ms and some 100 bytes a
+    // line at 750,000 lines).
+    cursor.setPosition(document->characterCount() - 1);
+    // An empty document holds no line, or one empty line: only in the second case does the
+    // new line start a block of its own. The user may have typed into an empty view.
+    if (hasLine || !document->isEmpty())
+        cursor.insertBlock();
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    hasLine = true;
+    if (view == m_log)
+        m_logBudget.trim(document);
+    document->setUndoRedoEnabled(true);
 }
 
 void ReceivedViews::replaceReceived(const QString &text)
 {
     m_pendingReceived = text;
+    notePending();
 }
 
 void ReceivedViews::appendToLog(const QString &line)
 {
     m_pendingLog.append(line);
     m_pendingLogChars += line.size() + 1;
+    notePending();
+}
+
+qsizetype ReceivedViews::pendingChars() const
+{
+    return m_pendingLogChars + (m_pendingReceived ? m_pendingReceived->size() : 0);
+}
+
+void ReceivedViews::notePending()
+{
+    m_peakPendingChars = std::max(m_peakPendingChars, pendingChars());
+}
+
+bool ReceivedViews::hasRoom() const
+{
+    return pendingChars() < kPendingLimitChars - kTakeReserveChars;
+}
+
+bool ReceivedViews::mayTakeMore()
+{
+    if (hasRoom())
+        return true;
+    m_refused = true;
+    // Whatever a hidden log may take now, it takes.
+    if (!m_logTimer.isActive() && !m_pendingLog.isEmpty())
+        m_logTimer.start(0);
+    return false;
+}
+
+// A receiver that was told no hears from the event loop, once the views have taken enough;
+// never from inside a piece, where its receive would come back into the views.
+void ReceivedViews::checkRoom()
+{
+    if (m_refused && hasRoom()) {
+        m_refused = false;
+        m_roomTimer.start(0);
+    }
 }
 
 void ReceivedViews::setField(QLineEdit *field, const QString &text)
@@ -102,8 +161,7 @@ void ReceivedViews::receiveDone(bool moreWaiting)
 {
     m_moreWaiting = moreWaiting;
     m_receivedSinceFrame = true;
-    // A hidden log costs only its document: it takes new lines once a piece's worth has come,
-    // so a flood never piles up more than a piece for the next frame.
+    // A hidden log costs only its document: it takes new lines once a piece's worth has come.
     if (!m_log->isVisible() && (m_pendingLog.size() >= kLogPieceLines || m_pendingLogChars >= kLogPieceChars))
         applyLogPiece();
     // A view on screen waits for the next frame, and the received-data view and the fields
@@ -114,7 +172,8 @@ void ReceivedViews::receiveDone(bool moreWaiting)
     if (!moreWaiting && !onScreenWaiting) {
         applyFields();
         applyReceived();
-        applyLog();
+        // A piece now; the rest in the next turns.
+        applyLogPiece();
         return;
     }
     scheduleFrame();
@@ -132,12 +191,16 @@ void ReceivedViews::clear(QPlainTextEdit *view)
 {
     if (view == m_received) {
         m_pendingReceived.reset();
+        m_receivedHasLine = false;
     } else {
         m_pendingLog.clear();
         m_pendingLogChars = 0;
+        m_logHasLine = false;
+        m_logBudget.reset();
     }
     const QSignalBlocker blocker(view);
     view->clear();
+    checkRoom();
 }
 
 void ReceivedViews::addLineNow(QPlainTextEdit *view, const QString &line)
@@ -181,7 +244,9 @@ void ReceivedViews::applyReceived()
     if (!m_pendingReceived)
         return;
     replaceText(m_received, *m_pendingReceived);
+    m_receivedHasLine = true;
     m_pendingReceived.reset();
+    checkRoom();
 }
 
 void ReceivedViews::applyLog()
@@ -191,7 +256,9 @@ void ReceivedViews::applyLog()
 }
 
 // The next lines of the log, up to kLogPieceLines or kLogPieceChars of them (at least one
-// line); what is left follows in the next turns of the event loop.
+// line); what is left follows in the next turns of the event loop. The lines are joined by
+// paragraph separators, which no received text holds and which stay one line break each
+// whatever is next to them (a line feed would join a receive's trailing CR into one CR LF).
 void ReceivedViews::applyLogPiece()
 {
     if (m_pendingLog.isEmpty())
@@ -201,11 +268,12 @@ void ReceivedViews::applyLogPiece()
     while (lines < m_pendingLog.size() && lines < kLogPieceLines
            && (lines == 0 || chars + m_pendingLog[lines].size() < kLogPieceChars))
         chars += m_pendingLog[lines++].size() + 1;
-    appendLine(m_log, m_pendingLog.mid(0, lines).join(QLatin1Char('\n')));
+    appendLine(m_log, m_pendingLog.mid(0, lines).join(QChar(QChar::ParagraphSeparator)));
     m_pendingLog.erase(m_pendingLog.begin(), m_pendingLog.begin() + lines);
     m_pendingLogChars -= chars;
     if (!m_pendingLog.isEmpty())
         m_logTimer.start(0);
+    checkRoom();
 }
 
 // A view follows the newest line while its scroll bar is at the bottom: when lines come,
@@ -222,8 +290,42 @@ void ReceivedViews::followNewest(QPlainTextEdit *view, bool &follow)
     view->installEventFilter(this);
 }
 
+void ReceivedViews::watchInput(QWidget *widget)
+{
+    widget->installEventFilter(this);
+    if (auto *view = qobject_cast<QPlainTextEdit *>(widget)) {
+        // Mouse edits (a middle-button paste, a drop) reach the viewport.
+        view->viewport()->installEventFilter(this);
+    }
+}
+
+// The received-data view and the read-back fields go in together: the fields then show
+// what the decoder made of the view's text, and an edit of either starts from there.
+void ReceivedViews::flushFor(QObject *widget)
+{
+    if (widget == m_log || widget == m_log->viewport()) {
+        applyLog();
+        return;
+    }
+    applyFields();
+    applyReceived();
+}
+
 bool ReceivedViews::eventFilter(QObject *watched, QEvent *event)
 {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::Drop:
+        flushFor(watched);
+        return QObject::eventFilter(watched, event);
+    default:
+        break;
+    }
     if (event->type() != QEvent::Show || (watched != m_received && watched != m_log))
         return QObject::eventFilter(watched, event);
     // Showing a view scrolls it to its text cursor (the first time, to the top). A view that

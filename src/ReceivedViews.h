@@ -4,9 +4,13 @@
 // every change is laid out, go in with it. With no view on screen waiting they go in as soon
 // as a burst of input is over. A hidden log takes new lines with them, or as soon as a
 // piece's worth has come, a bounded piece per turn of the event loop; a hidden received-data
-// view waits while input keeps coming. Either way an idle window holds everything received.
-// A view keeps its newest line in sight unless the user has scrolled up; nothing the
-// program adds is undoable.
+// view waits while input keeps coming. Either way an idle window holds everything received,
+// line for line as if every receive had gone in at once: each receive is one line, plus one
+// for each line break inside it. The text on its way is bounded: receivers take more from
+// the system only while there is room (mayTakeMore), and are called back when room comes.
+// Before the user's own edit reaches a view or a read-back field, what is on its way to it
+// goes in. A view keeps its newest line in sight unless the user has scrolled up; nothing
+// the program adds is undoable. The log keeps to its memory budget (LogBudget).
 #pragma once
 
 #include <QElapsedTimer>
@@ -14,8 +18,11 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 #include <optional>
 #include <utility>
+
+#include "LogBudget.h"
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -29,6 +36,11 @@ public:
     // What the log takes in one turn of the event loop at most (a millisecond's work or so).
     static constexpr qsizetype kLogPieceLines = 256;
     static constexpr qsizetype kLogPieceChars = 256 * 1024;
+    // The bound on text on its way to the views, in characters. Receivers stop taking more
+    // from the system kTakeReserveChars below it: room for the receive that follows a yes,
+    // and for what a TCP client has read ahead when the user closes it (all of which is shown).
+    static constexpr qsizetype kPendingLimitChars = 4 * 1024 * 1024;
+    static constexpr qsizetype kTakeReserveChars = 512 * 1024;
 
     ReceivedViews(QPlainTextEdit *received, QPlainTextEdit *log, QObject *parent);
 
@@ -49,6 +61,18 @@ public:
     void addLineNow(QPlainTextEdit *view, const QString &line);
     // The pending field values go in now.
     void applyFields();
+    // Before the user's key, input-method, paste or mouse edit reaches this widget, what is
+    // on its way to it goes in (the received-data view and the fields together).
+    void watchInput(QWidget *widget);
+
+    // Whether a receiver may take more from the system now. After a no, roomAgain runs
+    // (from the event loop) once the views have taken enough.
+    bool mayTakeMore();
+    void setRoomAgain(std::function<void()> roomAgain) { m_roomAgain = std::move(roomAgain); }
+    qsizetype pendingChars() const;
+    qsizetype peakPendingChars() const { return m_peakPendingChars; }
+    void resetPeakPendingChars() { m_peakPendingChars = pendingChars(); }
+    LogBudget &logBudget() { return m_logBudget; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -60,6 +84,11 @@ private:
     void applyLog();
     void applyLogPiece();
     void followNewest(QPlainTextEdit *view, bool &follow);
+    void appendLine(QPlainTextEdit *view, const QString &text);
+    void notePending();
+    bool hasRoom() const;
+    void checkRoom();
+    void flushFor(QObject *widget);
 
     QPlainTextEdit *m_received;
     QPlainTextEdit *m_log;
@@ -69,6 +98,14 @@ private:
     QList<std::pair<QLineEdit *, QString>> m_pendingFields;
     QTimer m_frameTimer;
     QTimer m_logTimer;
+    QTimer m_roomTimer;
+    std::function<void()> m_roomAgain;
+    bool m_refused = false;
+    qsizetype m_peakPendingChars = 0;
+    // Whether a view holds a line: an empty document may hold one empty line, or none.
+    bool m_receivedHasLine = false;
+    bool m_logHasLine = false;
+    LogBudget m_logBudget;
     QElapsedTimer m_sinceFrame;
     bool m_moreWaiting = false;
     bool m_receivedSinceFrame = false;

@@ -54,6 +54,10 @@ const QColor cl3DLight(0xE3, 0xE3, 0xE3);
 
 } // namespace
 
+// What a TCP client hands over at the user's close, and the receive after a yes, fit in the
+// room kept below the bound on text on its way to the views.
+static_assert(TcpClientSocket::kReadAheadBytes + 2 * UdpListener::kBufferSize <= ReceivedViews::kTakeReserveChars);
+
 TForm1::TForm1(Platform &platform, const QString &historyFile, QWidget *parent)
     : QMainWindow(parent), m_platform(platform), m_ui(std::make_unique<Ui::TForm1>())
 {
@@ -68,6 +72,7 @@ TForm1::TForm1(Platform &platform, const QString &historyFile, QWidget *parent)
         UDPServerUDPRead(UDPServer, data, binding);
     });
     UDPServer->setBatchDone([this](bool moreWaiting) { m_views->receiveDone(moreWaiting); });
+    UDPServer->setMayTake([this] { return m_views->mayTakeMore(); });
     IdIPWatch1 = new IpWatch(m_platform, historyFile, this);
     Client1 = new TcpClientSocket(this);
     Client1->Name = QStringLiteral("Client1");
@@ -75,6 +80,15 @@ TForm1::TForm1(Platform &platform, const QString &historyFile, QWidget *parent)
                &TForm1::Client1Error);
     SubstitutedIP.clear();
     TCPSocketClient = nullptr;
+    // Every receiver held back for want of room takes up again once the views have room.
+    m_views->setRoomAgain([this] {
+        UDPServer->takeWaiting();
+        Client1->resumeReading();
+        for (TcpClientSocket *client : std::as_const(m_namedClients))
+            client->resumeReading();
+    });
+    for (QLineEdit *field : {m_ui->Edit4, m_ui->Edit11, m_ui->Edit8, m_ui->Edit18, m_ui->Edit26, m_ui->Edit19, m_ui->Edit7})
+        m_views->watchInput(field);
 
     // Every design name is taken: a run-time client may not be called "Client1" or "Edit2".
     for (const QObject *object : findChildren<QObject *>()) {
@@ -98,6 +112,8 @@ TForm1::~TForm1()
         child->disconnect(this);
     UDPServer->setHandler(nullptr);
     UDPServer->setBatchDone(nullptr);
+    UDPServer->setMayTake(nullptr);
+    m_views->setRoomAgain(nullptr);
     for (TcpClientSocket *client : m_namedClients)
         client->detach();
     Client1->detach();
@@ -230,6 +246,7 @@ void TForm1::bindEvents(TcpClientSocket *client, NotifyHandler onConnect, Notify
     };
     client->reportError = [this](const QString &text) { m_platform.showError(text); };
     client->readDone = [this](bool moreWaiting) { m_views->receiveDone(moreWaiting); };
+    client->mayRead = [this] { return m_views->mayTakeMore(); };
 }
 
 TcpClientSocket *TForm1::findNamedClient(const QString &name) const

@@ -42,6 +42,8 @@ public:
     ~TForm1() override;
 
     Ui::TForm1 *ui() const { return m_ui.get(); }
+    // How received data reaches the views (its bound and the log's budget).
+    ReceivedViews *receivedViews() const { return m_views; }
 
     // Non-visual components.
     UdpClient *UDPClient;

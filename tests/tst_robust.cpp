@@ -3,6 +3,7 @@
 #include "NetTest.h"
 #include "WindowFixture.h"
 
+#include "ReceivedViews.h"
 #include "TextCodec.h"
 #include "platform/QtPlatform.h"
 #include "transport/IpWatch.h"
@@ -66,6 +67,9 @@ private slots:
         w.ui().CheckBox1->click();
         QVERIFY(w.form->UDPServer->isActive());
         w.ui().Button8->click(); // start from an empty log
+        // The random bytes break into millions of short lines, past the log's default budget:
+        // here every line must stay.
+        w.form->receivedViews()->logBudget().setBytes(qint64(1) << 40);
 
         const int count = qEnvironmentVariableIntValue("FLOOD_COUNT") > 0 ? qEnvironmentVariableIntValue("FLOOD_COUNT")
                                                                           : 100000;

@@ -7,6 +7,7 @@
 
 #include <QHostInfo>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTextBlock>
 #include <QtTest>
 
@@ -344,6 +345,63 @@ private slots:
         if (close)
             QTRY_COMPARE(status(), kDisconnected);
         QCOMPARE(w.platform.errors, QStringList());
+    }
+
+    // The peer sends 1 MiB and closes; the user clicks "Отключиться" at the worst moment,
+    // just as the window has read the close with the most bytes still held. Every byte
+    // reaches the log, in order, before the disconnect text. A fixed-mode connect at that
+    // moment is refused: the client counts as connected until the last byte is shown.
+    void aDisconnectClickLosesNothingReadBefore_data()
+    {
+        QTest::addColumn<bool>("named");
+        QTest::newRow("fixed") << false;
+        QTest::newRow("named") << true;
+    }
+    void aDisconnectClickLosesNothingReadBefore()
+    {
+        QFETCH(bool, named);
+        constexpr qint64 kBytes = 1 << 20;
+        const QString prefix = named ? QStringLiteral("127.0.0.1") : QString();
+        FakePeer peer;
+        QVERIFY(peer.start("127.0.0.1:6022", false));
+        tcpMode(named);
+        w.ui().Edit2->setText("127.0.0.1");
+        w.ui().Button8->click();
+        w.ui().Button2->click();
+        QTRY_COMPARE_WITH_TIMEOUT(status(), prefix + (named ? " - Подключен" : "Подключен"), 5000);
+        TcpClientSocket *client = named ? w.form->findNamedClient("Client127_0_0_1") : w.form->Client1;
+        QVERIFY(client);
+        auto *socket = client->findChild<QTcpSocket *>();
+        QVERIFY(socket);
+        qint64 heldAtClose = -1;
+        QString statusAfterConnect;
+        connect(socket, &QTcpSocket::disconnected, this, [&] {
+            heldAtClose = socket->bytesAvailable();
+            if (!named) {
+                w.ui().Button2->click();
+                statusAfterConnect = status();
+            }
+            w.ui().Button3->click();
+        });
+        peer.command("sendpattern " + QByteArray::number(kBytes));
+        peer.command("close");
+        QTRY_VERIFY_WITH_TIMEOUT(heldAtClose >= 0, 20000);
+        QVERIFY2(heldAtClose > 0, "the close came with nothing held: not the moment this test is about");
+        if (!named)
+            QCOMPARE(statusAfterConnect, QString("Подключен"));
+        QCOMPARE(status(), prefix + (named ? " - " : "") + kDisconnected);
+
+        const QTextDocument *log = w.ui().Memo2->document();
+        QTRY_VERIFY_WITH_TIMEOUT(log->characterCount() - log->blockCount() * (1 + prefix.size()) >= kBytes, 20000);
+        QString joined;
+        for (QTextBlock line = log->firstBlock(); line.isValid(); line = line.next()) {
+            QVERIFY(line.text().startsWith(prefix));
+            joined += line.text().mid(prefix.size());
+        }
+        QCOMPARE(joined.size(), kBytes);
+        QVERIFY(joined == QString::fromLatin1(patternBytes(0, kBytes)));
+        QCOMPARE(w.platform.errors, QStringList());
+        QCOMPARE(w.platform.messages, QStringList());
     }
 
     // A name whose lookup lists ::1 first connects over IPv4 all the same: the state text and

@@ -25,6 +25,7 @@ void TcpClientSocket::detach()
     OnError = nullptr;
     reportError = nullptr;
     readDone = nullptr;
+    mayRead = nullptr;
 }
 
 void TcpClientSocket::resetSocket()
@@ -38,6 +39,7 @@ void TcpClientSocket::resetSocket()
     m_socket = nullptr;
     m_readTimer.stop();
     m_closedByPeer = false;
+    m_waitingForRoom = false;
 }
 
 void TcpClientSocket::fireError(ErrorEvent event, socketerror::Code code)
@@ -72,6 +74,12 @@ void TcpClientSocket::setActive(bool active)
     if (!active) {
         const bool wasConnected = m_connected;
         m_active = false;
+        if (wasConnected) {
+            QPointer<TcpClientSocket> self(this);
+            handOverHeld();
+            if (!self)
+                return;
+        }
         resetSocket();
         if (wasConnected)
             fireDisconnect();
@@ -147,12 +155,44 @@ void TcpClientSocket::setActive(bool active)
                           QAbstractSocket::IPv4Protocol);
 }
 
+// The user closes: nothing more is taken from the system, and what was taken goes to the
+// read events now, in kReadChunk pieces (at most kReadAheadBytes in all).
+void TcpClientSocket::handOverHeld()
+{
+    m_readTimer.stop();
+    m_waitingForRoom = false;
+    QPointer<TcpClientSocket> self(this);
+    QTcpSocket *socket = m_socket;
+    while (self && socket && socket == m_socket && moreToRead()) {
+        const qint64 before = socket->bytesAvailable();
+        if (OnRead)
+            OnRead(this);
+        if (!self || socket != m_socket || socket->bytesAvailable() >= before)
+            break;
+    }
+    if (self && readDone)
+        readDone(false);
+}
+
+void TcpClientSocket::resumeReading()
+{
+    if (m_waitingForRoom && m_socket && !m_readTimer.isActive()) {
+        m_waitingForRoom = false;
+        m_readTimer.start(0);
+    }
+}
+
 void TcpClientSocket::fireRead()
 {
     // A read event always carries something.
     if (!moreToRead()) {
         if (m_closedByPeer)
             peerClosed();
+        return;
+    }
+    // The views are full: the bytes wait here, then in the system, then at the peer.
+    if (mayRead && !mayRead()) {
+        m_waitingForRoom = true;
         return;
     }
     QPointer<TcpClientSocket> self(this);

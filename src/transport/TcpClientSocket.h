@@ -3,7 +3,9 @@
 // window handler answers. An error handler that sets ErrorCode to 0 has dealt with the
 // error; otherwise the component reports it as an exception through its error reporter.
 // A read event hands over at most kReadChunk bytes and the event loop gets a turn before
-// the next one, so a peer streaming at full speed never starves the window.
+// the next one, so a peer streaming at full speed never starves the window. Bytes taken from
+// the system are never thrown away: after the peer's close, and at the user's, the read
+// events hand over all of them before the disconnect event.
 #pragma once
 
 #include <QByteArray>
@@ -28,9 +30,10 @@ public:
     using ErrorHandler = std::function<void(TcpClientSocket *sender, ErrorEvent event, int &errorCode)>;
 
     // Bytes one read event hands over at most, and bytes taken from the system ahead of the
-    // read events (beyond that, the peer waits: TCP's own flow control).
+    // read events (beyond that, the peer waits: TCP's own flow control). What is read ahead
+    // is what the user's close hands over at once.
     static constexpr qint64 kReadChunk = 8192;
-    static constexpr qint64 kReadAheadBytes = 1024 * 1024;
+    static constexpr qint64 kReadAheadBytes = 256 * 1024;
 
     explicit TcpClientSocket(QObject *parent = nullptr);
     ~TcpClientSocket() override; // closes an open connection without a disconnect event
@@ -51,11 +54,15 @@ public:
     std::function<void(const QString &text)> reportError;
     // Runs after each read event; tells whether more received bytes are waiting.
     std::function<void(bool moreWaiting)> readDone;
+    // Asked before each read event: no holds the bytes (and with them the peer, by flow
+    // control) until resumeReading.
+    std::function<bool()> mayRead;
+    void resumeReading();
 
     bool Active() const { return m_active; }
     // true opens (Host, else Address, at the low 16 bits of Port, over IPv4); false closes
-    // whatever the state, aborting a pending attempt; closing a connection runs the
-    // disconnect event.
+    // whatever the state, aborting a pending attempt; closing a connection runs read events
+    // for the bytes already taken from the system, then the disconnect event.
     void setActive(bool active);
 
     bool connected() const { return m_connected; }
@@ -76,6 +83,7 @@ private:
     void fireError(ErrorEvent event, socketerror::Code code);
     void fireDisconnect();
     void fireRead();
+    void handOverHeld();
     void peerClosed();
     void resetSocket();
 
@@ -85,5 +93,7 @@ private:
     QTimer m_readTimer;
     // The peer has closed, and bytes it sent before are still to be read.
     bool m_closedByPeer = false;
+    // A read event was held back for want of room in the views.
+    bool m_waitingForRoom = false;
     QByteArray m_remoteAddress;
 };

@@ -98,22 +98,33 @@ void UdpListener::open(UdpBinding &binding)
     // Room for bursts while the window is busy; the system caps it at its own limit.
     socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(int(kSocketBufferBytes)));
     UdpBinding *target = &binding;
-    connect(socket.get(), &QUdpSocket::readyRead, this, [this, target] { readPending(target); });
+    connect(socket.get(), &QUdpSocket::readyRead, this, [this, target] { readPending(target, true); });
     binding.socket = std::move(socket);
 }
 
-void UdpListener::readPending(UdpBinding *binding)
+void UdpListener::takeWaiting()
+{
+    for (auto &binding : m_bindings) {
+        if (binding->socket && binding->socket->hasPendingDatagrams())
+            readPending(binding.get(), false);
+    }
+}
+
+void UdpListener::readPending(UdpBinding *binding, bool notified)
 {
     // A bounded batch per turn keeps the window painting and answering clicks during a
-    // flood; the socket notifier fires again while datagrams are waiting.
+    // flood; the socket notifier fires again while datagrams are waiting, once one has
+    // been read. A datagram left unread silences it until takeWaiting.
     bool moreWaiting = true;
     for (int n = 0; n < kReadBatch; ++n) {
         QUdpSocket *socket = binding->socket.get();
         // The notifier has just said a datagram waits: ask the socket only after the first.
-        if (!socket || (n > 0 && !socket->hasPendingDatagrams())) {
+        if (!socket || ((n > 0 || !notified) && !socket->hasPendingDatagrams())) {
             moreWaiting = false;
             break;
         }
+        if (m_mayTake && !m_mayTake())
+            break;
         QHostAddress peer;
         quint16 peerPort = 0;
         // Room for any datagram: one longer than the receive buffer is told by its own size

@@ -48,6 +48,12 @@ public:
     // Runs after each batch of datagrams handled in one turn of the event loop, so that
     // views can take the whole batch in one update; tells whether more datagrams wait.
     void setBatchDone(std::function<void(bool moreWaiting)> batchDone) { m_batchDone = std::move(batchDone); }
+    // Asked before each datagram is taken from the system: no leaves it, and those after
+    // it, in the socket's buffer (where a flood overflows, as for any UDP receiver) until
+    // takeWaiting is called.
+    void setMayTake(std::function<bool()> mayTake) { m_mayTake = std::move(mayTake); }
+    // Takes what waits on every open binding, a batch each, as their notifiers would.
+    void takeWaiting();
 
     // Appends a binding, unless one with the same address and port is listed already:
     // then that one is returned and nothing is added.
@@ -62,12 +68,13 @@ public:
 
 private:
     void open(UdpBinding &binding);
-    void readPending(UdpBinding *binding);
+    void readPending(UdpBinding *binding, bool notified);
     void closeAll();
 
     std::vector<std::unique_ptr<UdpBinding>> m_bindings;
     Handler m_handler;
     std::function<void(bool moreWaiting)> m_batchDone;
+    std::function<bool()> m_mayTake;
     bool m_active = false;
     QByteArray m_buffer;
 };
