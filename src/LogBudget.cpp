@@ -76,12 +76,12 @@ void LogBudget::trim(QTextDocument *document)
             morePieces = true;
         }
     }
-    // A removal with undo off is counted by the document, which at the end of the edit
+    // A removal with undo off is counted by the document, which at the end of an edit
     // compacts its whole text once enough is unreachable and its buffer is nearly full: a
-    // fresh copy of every character
-    // it holds and a walk over every line, the bulk of a drop's cost. So only the last piece
-    // of a drop goes with undo off; the earlier ones go with undo on, uncounted, their undo
-    // steps thrown away at once, and the one compaction after the last piece reclaims them all.
+    // fresh copy of every character it holds and a walk over every line, the bulk of a drop's
+    // cost. So only the last piece of a drop goes with undo off; the earlier ones go with undo
+    // on, uncounted, their undo steps thrown away at once, and the next compaction reclaims
+    // them all the same.
     const bool undo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(morePieces);
     QTextCursor cursor(document);

@@ -25,7 +25,8 @@ public:
     // Past the budget, drops take the log down to this share of it (in eighths), a piece of
     // at most kDropPieceLines lines after each addition: a piece costs milliseconds (about
     // 1 us a line), a whole eighth of a large budget at once would freeze the window. The
-    // compaction comes once, after the last piece.
+    // compaction comes once, after the last piece (or at a later addition, when the text's
+    // buffer is nearly full).
     static constexpr int kKeepEighths = 7;
     static constexpr int kDropPieceLines = 16384;
     // The last piece of a drop: at least this many lines and characters (the document

@@ -221,7 +221,7 @@ private slots:
     }
 
     // Past its budget the log drops its oldest lines in a large piece and says how many at
-    // its top; below the budget, and after clearing, it keeps every line.
+    // its top; below the budget, after a drop, and after clearing, it keeps every line.
     void theLogKeepsToItsBudget()
     {
         QTabWidget tabs;
@@ -262,6 +262,11 @@ private slots:
             for (int i = 1; i < lines.size(); ++i)
                 QCOMPARE(lines[i], QString("line %1").arg(dropped + i - 1));
             QVERIFY(LogBudget::estimate(log->document()) <= budget);
+            // The drop is over: the next lines stay, until the budget is passed again.
+            add(kLines, kLines + 10);
+            const QStringList more = linesOf(log);
+            QCOMPARE(more.first(), lines.first());
+            QCOMPARE(more.size(), lines.size() + 10);
         }
     }
 };
