@@ -463,6 +463,16 @@ private slots:
 
     void peerResetsAndFloods()
     {
+        // Under Wine a peer's reset is now and then never reported to any QTcpSocket: a bare
+        // one (no read limit, read at once) against a peer that writes one byte and resets
+        // stayed connected, with no error and nothing to read, in 9 connections of 500; the
+        // Linux build in 0 of 500. Qt's Windows dispatcher drops the socket's async select on
+        // each notification and selects again later; Wine's select, as its server source
+        // reads, forgets what was recorded in between, and a reset socket is not polled again.
+        // This test would measure Wine, not the client.
+        if (underWine())
+            QSKIP("Wine loses a peer's reset now and then: a bare QTcpSocket missed 9 in 500 under Wine, "
+                  "0 in 500 on Linux (README)");
         FakePeer peer;
         QVERIFY(peer.start("192.168.119.141:6022", true));
         tcpMode(true);
