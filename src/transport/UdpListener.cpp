@@ -3,6 +3,7 @@
 #include "platform/AppError.h"
 #include "transport/Ipv4Text.h"
 #include "transport/SocketError.h"
+#include "transport/SystemSocketError.h"
 
 #include <QUdpSocket>
 #include <QVariant>
@@ -16,13 +17,18 @@ void UdpBinding::sendTo(const QByteArray &data, const QHostAddress &address, qui
 {
     if (!socket)
         throw AppError(socketerror::text(QAbstractSocket::UnsupportedSocketOperationError));
+    socketerror::clearSystemError();
     const qint64 sent = socket->writeDatagram(data, address, port);
     if (sent == data.size())
         return;
+    const auto systemError = socketerror::lastSystemError();
     if (sent >= 0)
         throw AppError(QString::fromLatin1(socketerror::kNotAllBytesSent));
     if (socket->error() == QAbstractSocket::DatagramTooLargeError)
         throw AppError(QString::fromLatin1(socketerror::kPackageTooBig));
+    // Qt calls most failed sends a network error; the system says which.
+    if (socket->error() == QAbstractSocket::NetworkError && systemError)
+        throw AppError(socketerror::text(*systemError));
     throw AppError(socketerror::text(socket->error()));
 }
 
