@@ -41,6 +41,10 @@ cat "$work/relay.out" >/dev/null &
 
 export TEST_NETNS_CHECKED_BY_RUNNER=1
 export FAKEDEVICE=$linux/tools/fakedevice FAKEPEER=$linux/tests/fakepeer
+# Under Wine every socket call goes through the Wine server: the random flood's 100,000
+# paced datagrams take about five minutes there, which is Qt Test's default limit for one
+# test function. The same test, with the same count, gets fifteen.
+export QTEST_FUNCTION_TIMEOUT=900000
 
 suites=("$@")
 if [ ${#suites[@]} -eq 0 ]; then
