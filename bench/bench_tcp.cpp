@@ -9,6 +9,7 @@
 #include "BenchSupport.h"
 #include "BenchWindow.h"
 #include "Isolation.h"
+#include "ReceivedViews.h"
 #include "StreamPattern.h"
 
 #include <QApplication>
@@ -89,6 +90,8 @@ int main(int argc, char *argv[])
     u.Edit2->setText(QStringLiteral("127.0.0.1"));
     u.Edit3->setText(QString::number(o.port));
     window.clearLog();
+    // The stream is checked whole and in order in the log, so the log's budget must hold it.
+    window.form->receivedViews()->logBudget().setBytes(qint64(1) << 40);
 
     QProcess peer;
     peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
