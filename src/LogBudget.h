@@ -47,6 +47,11 @@ public:
     // After lines were added: past the budget, and then until the log is down to
     // kKeepEighths of it, drops a piece of the oldest lines and writes the marker line.
     void trim(QTextDocument *document);
+    // Whether trim has a piece to drop now.
+    bool trimDue(const QTextDocument *document) const
+    {
+        return estimate(document) > (m_dropping ? m_bytes / 8 * kKeepEighths : m_bytes);
+    }
     // The log was emptied: no line has been dropped from what it holds now.
     void reset()
     {

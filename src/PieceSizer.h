@@ -1,6 +1,9 @@
-// How much received text the traffic log takes in one turn of the event loop: as many
-// characters as fit in a time budget at what recent pieces cost. A log on screen and a
-// hidden one cost very differently (layout and painting), so each keeps its own measure.
+// How much received text the traffic log takes in one turn of the event loop, sized by what
+// the pieces cost: a piece that took longer than the target makes the next ones smaller, a
+// full piece well under it makes them larger. A piece on screen costs a fixed part (laying
+// out the newest line, which the view shows at once) and a part for every character, the
+// fixed part large for long lines; a hidden one costs its document alone. So each kind of
+// log keeps a size of its own, found by measure rather than by a model of either part.
 #pragma once
 
 #include <QtGlobal>
@@ -10,34 +13,26 @@
 class PieceSizer
 {
 public:
-    // Half a display frame: the rest of the turn is the receivers' and the painting's.
-    static constexpr qint64 kBudgetNs = 8'000'000;
+    // Most of a display frame; the rest of the turn is the receivers' and the painting's.
+    static constexpr qint64 kTargetNs = 12'000'000;
     // A piece holds at least one receive of the largest kind (a datagram or a TCP read,
-    // with the address in front), and never more than a hidden log takes in a millisecond
-    // or so.
+    // with the address in front), and never more than a hidden log takes in a few
+    // milliseconds.
     static constexpr qsizetype kMinChars = 8 * 1024 + 64;
     static constexpr qsizetype kMaxChars = 256 * 1024;
 
-    explicit PieceSizer(double nsPerChar) : m_nsPerChar(nsPerChar) {}
+    explicit PieceSizer(qsizetype chars) : m_chars(std::clamp(chars, kMinChars, kMaxChars)) {}
 
-    qsizetype chars() const
+    qsizetype chars() const { return m_chars; }
+    // A piece took this long; full: it was cut at chars(), more text was waiting.
+    void took(qint64 ns, bool full)
     {
-        return std::clamp<qsizetype>(static_cast<qsizetype>(double(kBudgetNs) / m_nsPerChar), kMinChars, kMaxChars);
+        if (ns > kTargetNs)
+            m_chars = std::max(kMinChars, m_chars - m_chars / 4);
+        else if (full && ns < kTargetNs * 3 / 4)
+            m_chars = std::min(kMaxChars, m_chars + m_chars / 4);
     }
-    // A piece of this many characters took this long. Small pieces say more about the
-    // fixed cost of a piece than about its characters, and are not counted.
-    void took(qsizetype pieceChars, qint64 ns)
-    {
-        if (pieceChars < kMinSampleChars)
-            return;
-        // Half the newest cost, half the past: one slow piece (a budget drop) shrinks the
-        // next pieces for a few turns only.
-        m_nsPerChar = std::max(kMinNsPerChar, 0.5 * m_nsPerChar + 0.5 * double(ns) / double(pieceChars));
-    }
-    double nsPerChar() const { return m_nsPerChar; }
 
 private:
-    static constexpr qsizetype kMinSampleChars = 4096;
-    static constexpr double kMinNsPerChar = 1.0;
-    double m_nsPerChar;
+    qsizetype m_chars;
 };

@@ -54,6 +54,8 @@ ReceivedViews::ReceivedViews(QPlainTextEdit *received, QPlainTextEdit *log, QObj
     connect(&m_frameTimer, &QTimer::timeout, this, &ReceivedViews::frame);
     m_logTimer.setSingleShot(true);
     connect(&m_logTimer, &QTimer::timeout, this, &ReceivedViews::applyLogPiece);
+    m_trimTimer.setSingleShot(true);
+    connect(&m_trimTimer, &QTimer::timeout, this, &ReceivedViews::trimLog);
     m_roomTimer.setSingleShot(true);
     connect(&m_roomTimer, &QTimer::timeout, this, [this] {
         if (m_roomAgain)
@@ -92,9 +94,22 @@ void ReceivedViews::appendLine(QPlainTextEdit *view, const QString &text)
     cursor.insertText(text);
     cursor.endEditBlock();
     hasLine = true;
-    if (view == m_log)
-        m_logBudget.trim(document);
     document->setUndoRedoEnabled(true);
+    // A drop past the budget takes turns of its own, never one with a piece: the document's
+    // compaction after a drop is the longest single step there is (LogBudget).
+    if (view == m_log && m_logBudget.trimDue(document) && !m_trimTimer.isActive())
+        m_trimTimer.start(0);
+}
+
+void ReceivedViews::trimLog()
+{
+    QTextDocument *document = m_log->document();
+    const auto quiet = quietWhileHidden(m_log);
+    document->setUndoRedoEnabled(false);
+    m_logBudget.trim(document);
+    document->setUndoRedoEnabled(true);
+    if (m_logBudget.trimDue(document))
+        m_trimTimer.start(0);
 }
 
 void ReceivedViews::replaceReceived(const QString &text)
@@ -209,6 +224,7 @@ void ReceivedViews::clear(QPlainTextEdit *view)
         m_pendingLogChars = 0;
         m_logHasLine = false;
         m_logBudget.reset();
+        m_trimTimer.stop();
     }
     const QSignalBlocker blocker(view);
     view->clear();
@@ -283,10 +299,11 @@ void ReceivedViews::applyLogPiece()
     while (lines < m_pendingLog.size() && lines < kLogPieceLines
            && (lines == 0 || chars + m_pendingLog[lines].size() < limit))
         chars += m_pendingLog[lines++].size() + 1;
+    const bool full = lines < m_pendingLog.size() && lines < kLogPieceLines;
     QElapsedTimer cost;
     cost.start();
     appendLine(m_log, m_pendingLog.mid(0, lines).join(QChar(QChar::ParagraphSeparator)));
-    sizer.took(chars, cost.nsecsElapsed());
+    sizer.took(cost.nsecsElapsed(), full);
     m_pendingLog.erase(m_pendingLog.begin(), m_pendingLog.begin() + lines);
     m_pendingLogChars -= chars;
     if (!m_pendingLog.isEmpty())

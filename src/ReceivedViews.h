@@ -74,7 +74,10 @@ public:
     void setRoomAgain(std::function<void()> roomAgain) { m_roomAgain = std::move(roomAgain); }
     qsizetype pendingChars() const;
     // Nothing is on its way to the views or the fields (an empty receive counts as something).
-    bool idle() const { return !m_pendingReceived && m_pendingLog.isEmpty() && m_pendingFields.isEmpty(); }
+    bool idle() const
+    {
+        return !m_pendingReceived && m_pendingLog.isEmpty() && m_pendingFields.isEmpty() && !m_trimTimer.isActive();
+    }
     qsizetype peakPendingChars() const { return m_peakPendingChars; }
     // The characters the log's next piece may hold, on screen or hidden as it is now.
     qsizetype logPieceChars() const;
@@ -90,6 +93,7 @@ private:
     void applyReceived();
     void applyLog();
     void applyLogPiece();
+    void trimLog();
     void followNewest(QPlainTextEdit *view, bool &follow);
     void appendLine(QPlainTextEdit *view, const QString &text);
     void notePending();
@@ -107,6 +111,7 @@ private:
     QTimer m_frameTimer;
     QTimer m_logTimer;
     QTimer m_roomTimer;
+    QTimer m_trimTimer;
     std::function<void()> m_roomAgain;
     bool m_refused = false;
     qsizetype m_peakPendingChars = 0;
@@ -114,10 +119,10 @@ private:
     bool m_receivedHasLine = false;
     bool m_logHasLine = false;
     LogBudget m_logBudget;
-    // What a piece of the log costs, hidden and on screen. The first guesses are this
-    // machine's measures for 8 KiB lines; the pieces soon follow what they really cost.
-    PieceSizer m_hiddenPieces{5.0};
-    PieceSizer m_shownPieces{400.0};
+    // The log's pieces, hidden and on screen: they start at what a piece of 8 KiB lines
+    // costs on this machine, and soon follow what they really cost.
+    PieceSizer m_hiddenPieces{PieceSizer::kMaxChars};
+    PieceSizer m_shownPieces{64 * 1024};
     QElapsedTimer m_sinceFrame;
     bool m_moreWaiting = false;
     bool m_receivedSinceFrame = false;

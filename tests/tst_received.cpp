@@ -41,7 +41,7 @@ QStringList linesOf(const QPlainTextEdit *view)
 
 bool settled(const ReceivedViews &views)
 {
-    return views.pendingChars() == 0;
+    return views.idle();
 }
 
 } // namespace
