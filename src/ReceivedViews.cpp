@@ -120,9 +120,20 @@ void ReceivedViews::notePending()
     m_peakPendingChars = std::max(m_peakPendingChars, pendingChars());
 }
 
+qsizetype ReceivedViews::logPieceChars() const
+{
+    return (m_log->isVisible() ? m_shownPieces : m_hiddenPieces).chars();
+}
+
+// A piece's worth of lines waits for the log: it goes in now, and receivers wait for it.
+bool ReceivedViews::logPieceWaiting() const
+{
+    return m_pendingLog.size() >= kLogPieceLines || m_pendingLogChars >= logPieceChars();
+}
+
 bool ReceivedViews::hasRoom() const
 {
-    return pendingChars() < kPendingLimitChars - kTakeReserveChars;
+    return pendingChars() < kPendingLimitChars - kTakeReserveChars && !logPieceWaiting();
 }
 
 bool ReceivedViews::mayTakeMore()
@@ -130,7 +141,7 @@ bool ReceivedViews::mayTakeMore()
     if (hasRoom())
         return true;
     m_refused = true;
-    // Whatever a hidden log may take now, it takes.
+    // The log takes its piece in the next turn at the latest.
     if (!m_logTimer.isActive() && !m_pendingLog.isEmpty())
         m_logTimer.start(0);
     return false;
@@ -161,8 +172,9 @@ void ReceivedViews::receiveDone(bool moreWaiting)
 {
     m_moreWaiting = moreWaiting;
     m_receivedSinceFrame = true;
-    // A hidden log costs only its document: it takes new lines once a piece's worth has come.
-    if (!m_log->isVisible() && (m_pendingLog.size() >= kLogPieceLines || m_pendingLogChars >= kLogPieceChars))
+    // A piece's worth goes into the log at once, on screen or hidden: the log keeps pace
+    // with the receivers, a piece a turn, and the receivers never wait for a frame.
+    if (logPieceWaiting())
         applyLogPiece();
     // A view on screen waits for the next frame, and the received-data view and the fields
     // (whose every change is laid out) go in with it. With nothing on screen waiting and no
@@ -255,20 +267,26 @@ void ReceivedViews::applyLog()
         applyLogPiece();
 }
 
-// The next lines of the log, up to kLogPieceLines or kLogPieceChars of them (at least one
-// line); what is left follows in the next turns of the event loop. The lines are joined by
+// The next lines of the log, up to kLogPieceLines or logPieceChars() of them (at least one
+// line); what is left follows in the next turns of the event loop. What the piece cost
+// sizes the next ones. The lines are joined by
 // paragraph separators, which no received text holds and which stay one line break each
 // whatever is next to them (a line feed would join a receive's trailing CR into one CR LF).
 void ReceivedViews::applyLogPiece()
 {
     if (m_pendingLog.isEmpty())
         return;
+    PieceSizer &sizer = m_log->isVisible() ? m_shownPieces : m_hiddenPieces;
+    const qsizetype limit = sizer.chars();
     qsizetype lines = 0;
     qsizetype chars = 0;
     while (lines < m_pendingLog.size() && lines < kLogPieceLines
-           && (lines == 0 || chars + m_pendingLog[lines].size() < kLogPieceChars))
+           && (lines == 0 || chars + m_pendingLog[lines].size() < limit))
         chars += m_pendingLog[lines++].size() + 1;
+    QElapsedTimer cost;
+    cost.start();
     appendLine(m_log, m_pendingLog.mid(0, lines).join(QChar(QChar::ParagraphSeparator)));
+    sizer.took(chars, cost.nsecsElapsed());
     m_pendingLog.erase(m_pendingLog.begin(), m_pendingLog.begin() + lines);
     m_pendingLogChars -= chars;
     if (!m_pendingLog.isEmpty())

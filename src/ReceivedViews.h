@@ -7,9 +7,10 @@
 // view waits while input keeps coming. Either way an idle window holds everything received,
 // line for line as if every receive had gone in at once: each receive is one line, plus one
 // for each line break inside it. The text on its way is bounded: receivers take more from
-// the system only while there is room (mayTakeMore), and are called back when room comes.
-// Before the user's own edit reaches a view or a read-back field, what is on its way to it
-// goes in. A view keeps its newest line in sight unless the user has scrolled up; nothing
+// the system only while there is room (mayTakeMore), and are called back when room comes;
+// the log's share of it is about one piece, sized by what pieces cost (PieceSizer), so
+// that no turn of the event loop spends more than about half a frame on it. Before the
+// user's own edit reaches a view or a read-back field, what is on its way to it goes in. A view keeps its newest line in sight unless the user has scrolled up; nothing
 // the program adds is undoable. The log keeps to its memory budget (LogBudget).
 #pragma once
 
@@ -23,6 +24,7 @@
 #include <utility>
 
 #include "LogBudget.h"
+#include "PieceSizer.h"
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -33,12 +35,13 @@ class ReceivedViews : public QObject
 public:
     // About 60 frames a second.
     static constexpr int kFrameMs = 16;
-    // What the log takes in one turn of the event loop at most (a millisecond's work or so).
+    // What the log takes in one turn of the event loop at most: this many lines, and as many
+    // characters as its PieceSizer allows (at most PieceSizer::kMaxChars).
     static constexpr qsizetype kLogPieceLines = 256;
-    static constexpr qsizetype kLogPieceChars = 256 * 1024;
     // The bound on text on its way to the views, in characters. Receivers stop taking more
     // from the system kTakeReserveChars below it: room for the receive that follows a yes,
     // and for what a TCP client has read ahead when the user closes it (all of which is shown).
+    // They stop long before that while the log has a piece's worth waiting.
     static constexpr qsizetype kPendingLimitChars = 4 * 1024 * 1024;
     static constexpr qsizetype kTakeReserveChars = 512 * 1024;
 
@@ -70,7 +73,11 @@ public:
     bool mayTakeMore();
     void setRoomAgain(std::function<void()> roomAgain) { m_roomAgain = std::move(roomAgain); }
     qsizetype pendingChars() const;
+    // Nothing is on its way to the views or the fields (an empty receive counts as something).
+    bool idle() const { return !m_pendingReceived && m_pendingLog.isEmpty() && m_pendingFields.isEmpty(); }
     qsizetype peakPendingChars() const { return m_peakPendingChars; }
+    // The characters the log's next piece may hold, on screen or hidden as it is now.
+    qsizetype logPieceChars() const;
     void resetPeakPendingChars() { m_peakPendingChars = pendingChars(); }
     LogBudget &logBudget() { return m_logBudget; }
 
@@ -87,6 +94,7 @@ private:
     void appendLine(QPlainTextEdit *view, const QString &text);
     void notePending();
     bool hasRoom() const;
+    bool logPieceWaiting() const;
     void checkRoom();
     void flushFor(QObject *widget);
 
@@ -106,6 +114,10 @@ private:
     bool m_receivedHasLine = false;
     bool m_logHasLine = false;
     LogBudget m_logBudget;
+    // What a piece of the log costs, hidden and on screen. The first guesses are this
+    // machine's measures for 8 KiB lines; the pieces soon follow what they really cost.
+    PieceSizer m_hiddenPieces{5.0};
+    PieceSizer m_shownPieces{400.0};
     QElapsedTimer m_sinceFrame;
     bool m_moreWaiting = false;
     bool m_receivedSinceFrame = false;

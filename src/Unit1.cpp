@@ -302,14 +302,16 @@ void TForm1::addMemo2Line(const QString &line)
     m_views->addLineNow(m_ui->Memo2, line);
 }
 
-// What a receive handler shows: Memo1 is emptied and given the text as its one line, which
-// runs the decoder once, on the text's first line. The views take it when the burst of
-// input is over (ReceivedViews); the decoder runs now, once for every receive.
+// What a receive handler shows: Memo1 is emptied and given the text, up to its first zero
+// byte, as its one line, which runs the decoder once, on the text's first line. The views
+// take it when the burst of input is over (ReceivedViews); the decoder runs now, once for
+// every receive. Returns what was shown, for the log.
 QString TForm1::showReceived(std::string_view bytes)
 {
-    QString text = textOf(bytes);
+    const std::string_view shown = exchange::shownPart(bytes);
+    QString text = textOf(shown);
     m_views->replaceReceived(text);
-    decodeIntoReadBack(bytes);
+    decodeIntoReadBack(shown);
     return text;
 }
 
@@ -707,7 +709,7 @@ void TForm1::Client1Read(QObject *, TcpClientSocket *Socket)
 {
     const QByteArray text = Socket->receiveText();
     showReceived(viewOf(Client1->Host + text));
-    m_views->appendToLog(textOf(text));
+    m_views->appendToLog(textOf(exchange::shownPart(viewOf(text))));
 }
 
 void TForm1::Client1Error(QObject *, TcpClientSocket *, TcpClientSocket::ErrorEvent, int &ErrorCode)

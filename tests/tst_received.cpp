@@ -1,6 +1,7 @@
 // How received data reaches the views: the same lines whatever the timing, the user's edit
 // after what has arrived, a bounded backlog under a flood, and the log's memory budget.
 #include "NetTest.h"
+#include "ViewsModel.h"
 #include "WindowFixture.h"
 
 #include "ReceivedViews.h"
@@ -17,6 +18,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <random>
 
 namespace {
 
@@ -218,6 +220,33 @@ private slots:
         QCOMPARE(w.platform.errors, QStringList());
         qInfo("%d sent, %d taken, peak pending %lld characters", sent.load(), w.platform.beeps,
               static_cast<long long>(views->peakPendingChars()));
+    }
+
+    // Random sequences of receives, clears, tab switches, the user's keys, clicks and wheel
+    // turns, and turns of the event loop of random length: the views and the read-back
+    // fields end as the model of the README's rules says. VIEWS_MODEL_SEEDS=N runs N seeds
+    // more after the fixed ones (longer runs: fuzz_views).
+    void theViewsFollowTheirRulesWhateverHappens_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (const quint32 seed : {1u, 2u, 3u, 5u, 8u, 13u, 21u, 34u, 55u, 89u, 144u, 233u})
+            QTest::newRow(qPrintable(QString("seed %1").arg(seed))) << seed;
+        const int more = qEnvironmentVariableIntValue("VIEWS_MODEL_SEEDS");
+        for (int i = 0; i < more; ++i)
+            QTest::newRow(qPrintable(QString("seed %1").arg(1000 + i))) << quint32(1000 + i);
+    }
+    void theViewsFollowTheirRulesWhateverHappens()
+    {
+        QFETCH(quint32, seed);
+        w.create();
+        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
+        std::mt19937 random(seed);
+        QByteArray script(400, Qt::Uninitialized);
+        for (char &byte : script)
+            byte = static_cast<char>(random());
+        ViewsModelRun run(*w.form, w.platform, script);
+        const QString failure = run.run();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure + "after: " + run.trace()));
     }
 
     // Past its budget the log drops its oldest lines in a large piece and says how many at

@@ -104,7 +104,8 @@ private slots:
         QTest::addColumn<QString>("memo1");
         QTest::newRow("empty") << QByteArray() << QString();
         QTest::newRow("CR LF inside") << QByteArray("one\r\ntwo") << QString("one\ntwo");
-        QTest::newRow("zero byte") << QByteArray("ab\0cd", 5) << QString::fromLatin1("ab\0cd", 5);
+        // The views stop at a zero byte; the reply carries every byte.
+        QTest::newRow("zero byte") << QByteArray("ab\0cd", 5) << QString("ab");
         QTest::newRow("cp1251 letters") << QByteArray("\xC4\xE0", 2) << QString("Да");
         QTest::newRow("8192 bytes") << QByteArray(8192, 'x') << QString(8192, 'x');
     }
@@ -472,18 +473,24 @@ private slots:
     void sendErrors_data()
     {
         QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("port");
         QTest::addColumn<QString>("error");
-        QTest::newRow("unknown name") << "no-such-host.invalid" << "Socket Error # 11001\r\nHost not found.";
-        QTest::newRow("limited broadcast") << "255.255.255.255" << "Socket Error # 10013\r\nAccess denied.";
-        QTest::newRow("subnet broadcast") << "192.168.1.255" << "Socket Error # 10013\r\nAccess denied.";
+        QTest::newRow("unknown name") << "no-such-host.invalid" << "6104" << "Socket Error # 11001\r\nHost not found.";
+        QTest::newRow("limited broadcast") << "255.255.255.255" << "6104" << "Socket Error # 10013\r\nAccess denied.";
+        QTest::newRow("subnet broadcast") << "192.168.1.255" << "6104" << "Socket Error # 10013\r\nAccess denied.";
         // Qt says only "network error"; the number is the system's (no route leaves the namespace).
-        QTest::newRow("unreachable network") << "10.1.2.3" << "Socket Error # 10051\r\nNetwork is unreachable.";
+        QTest::newRow("unreachable network") << "10.1.2.3" << "6104" << "Socket Error # 10051\r\nNetwork is unreachable.";
+        // Port 0, also as the low 16 bits of 65536: Windows refuses the address.
+        QTest::newRow("port 0") << "127.0.0.1" << "0" << "Socket Error # 10049\r\nCannot assign requested address.";
+        QTest::newRow("port 65536") << "127.0.0.1" << "65536" << "Socket Error # 10049\r\nCannot assign requested address.";
     }
     void sendErrors()
     {
         QFETCH(QString, host);
+        QFETCH(QString, port);
         QFETCH(QString, error);
         Peer listener("0.0.0.0", 6104);
+        w.ui().Edit3->setText(port);
         w.ui().Edit2->setText(host);
         w.ui().Button1->click();
         QCOMPARE(w.platform.errors, QStringList{error});

@@ -85,4 +85,9 @@ std::string echoReply(std::string_view hostName, std::string_view payload)
     return r;
 }
 
+std::string_view shownPart(std::string_view received)
+{
+    return received.substr(0, received.find('\0'));
+}
+
 } // namespace exchange

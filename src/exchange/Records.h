@@ -39,4 +39,8 @@ std::string timeRecord(const LocalDateTime& t);
 // "Replied from <host> to \"<payload>\"", the payload byte for byte.
 std::string echoReply(std::string_view hostName, std::string_view payload);
 
+// What the views show of a receive: its bytes up to the first zero byte. The reply still
+// carries every byte.
+std::string_view shownPart(std::string_view received);
+
 } // namespace exchange

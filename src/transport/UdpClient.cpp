@@ -53,8 +53,13 @@ void UdpClient::send(const QByteArray &text)
     setActive(true);
     if (text.size() > 65507)
         throw AppError(QString::fromLatin1(socketerror::kPackageTooBig));
+    // Port 0 names no receiver. Windows refuses it as an address it cannot use; Qt elsewhere
+    // sends with no destination at all, and Linux's own answer would be "invalid argument".
+    const auto port = static_cast<quint16>(m_port & 0xFFFF);
+    if (port == 0)
+        throw AppError(socketerror::text(socketerror::kAddressNotAvailable));
     socketerror::clearSystemError();
-    const qint64 sent = m_socket->writeDatagram(text, destination, static_cast<quint16>(m_port & 0xFFFF));
+    const qint64 sent = m_socket->writeDatagram(text, destination, port);
     const auto systemError = socketerror::lastSystemError();
     if (sent == text.size())
         return;
