@@ -25,7 +25,8 @@
 // overrides the fraction), --paced-seconds 5, --log-lines 10000,100000,1000000,
 // --log-max-seconds 110, --cpu-rates 1000,10000, --cpu-seconds 5, --cpu-repeats 5,
 // --cpu-placements free,same,apart, --overload-seconds 3, --budget-mb (the default budget), --budget-lines 1500000,
-// --input-seconds 3 (per loginput run), --tools DIR (where flooder and bare_echo live).
+// --input-seconds 3 (per loginput run), --near-budget 1 (0: loginput starts from an empty log),
+// --tools DIR (where flooder and bare_echo live).
 //
 // CPU placements: "free" leaves the window, the bare loop and the flooder to the scheduler
 // (figures cpu_RATE_…); "same" keeps them all on one CPU (cpu_RATE_same_cpu_…); "apart"
@@ -73,6 +74,7 @@ struct Options {
     long long budgetMb = 0; // 0: the default budget
     long long budgetLines = 1500000;
     double inputSeconds = 3;
+    bool nearBudget = true;
     QString tools;
 };
 
@@ -128,6 +130,8 @@ Options parse(const QStringList &args)
             o.budgetLines = value.toLongLong();
         else if (name == QLatin1String("--input-seconds"))
             o.inputSeconds = value.toDouble();
+        else if (name == QLatin1String("--near-budget"))
+            o.nearBudget = value.toInt() != 0;
         else if (name == QLatin1String("--tools"))
             o.tools = value;
         else
@@ -547,13 +551,12 @@ void fillLogNearBudget(const Options &o, BenchWindow &window, const char *payloa
         note(QStringLiteral("the log dropped lines while it was filled"));
 }
 
-// The log's tab on screen, the log near its default budget, while a sender floods the
-// listener as fast as the loopback takes the datagrams. With keys, once the text on its way
-// to the views has reached the point where receivers stop taking more (or after a second), a
-// navigation key goes into the log every 100 ms for --input-seconds, as a user paging
-// through it would, through the views' event filter like any key. The figure is the longest
-// gap between the ticks of a 10 ms timer while the keys go in (with no keys, during the
-// whole flood): a turn of T ms shows as a gap between T and T + 10 ms.
+// The log's tab on screen, the log near its default budget (unless --near-budget 0), while
+// a sender floods the listener as fast as the loopback takes the datagrams. With keys, after
+// a second of the flood a navigation key goes into the log every 100 ms for --input-seconds,
+// as a user paging through it would, through the views' event filter like any key. The
+// figure is the longest gap between the ticks of a 10 ms timer while the keys go in (with no
+// keys, during the whole flood): a turn of T ms shows as a gap between T and T + 10 ms.
 void logInputMode(const Options &o)
 {
     BenchWindow window;
@@ -574,7 +577,10 @@ void logInputMode(const Options &o)
         {Qt::Key_PageUp, Qt::NoModifier}, {Qt::Key_Down, Qt::NoModifier}, {Qt::Key_End, Qt::ControlModifier}};
     constexpr int kWarmUpMs = 1000;
     for (const Run &run : runs) {
-        fillLogNearBudget(o, window, run.payload, run.payloadChars);
+        if (o.nearBudget)
+            fillLogNearBudget(o, window, run.payload, run.payloadChars);
+        else
+            window.clearLog();
         window.showTab(window.ui().TabSheet3);
         log->setFocus();
         const qint64 droppedBefore = views->logBudget().dropped();
@@ -594,21 +600,16 @@ void logInputMode(const Options &o)
             longestKeyMs = std::max(longestKeyMs, clock.nsecsElapsed() / 1e6);
         };
         QObject::connect(&keyTimer, &QTimer::timeout, sendKey);
-        QElapsedTimer sinceStart;
         QTimer warmUp;
+        warmUp.setSingleShot(true);
         QObject::connect(&warmUp, &QTimer::timeout, [&] {
-            if (views->pendingChars() < ReceivedViews::kPendingLimitChars - ReceivedViews::kTakeReserveChars
-                && sinceStart.elapsed() < kWarmUpMs)
-                return;
-            warmUp.stop();
             pendingAtFirstKey = views->pendingChars();
             ticks.start();
             sendKey();
             keyTimer.start(100);
         });
-        sinceStart.start();
         if (run.keys)
-            warmUp.start(5);
+            warmUp.start(kWarmUpMs);
         else
             ticks.start();
         const double seconds = o.inputSeconds + (run.keys ? kWarmUpMs / 1000.0 : 0);
