@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets under fuzz/ against the exchange sources and runs each for
-# a short while on a scratch copy of its seed corpus, so the committed seeds never grow.
+# Builds the libFuzzer targets under fuzz/ against the exchange sources (fuzz_views against
+# the window, through CMake) and runs each for a short while on a scratch copy of its seed
+# corpus, so the committed seeds never grow.
 #
 #   FUZZ_BUILD=build-fuzz FUZZ_SECONDS=20 scripts/fuzz.sh [target...]
 #
@@ -73,8 +74,23 @@ for target in "${targets[@]}"; do
     echo "fuzz $target: FAILED, no $src"
     failed=$((failed + 1)); continue
   fi
-  if ! "$cxx" "${common[@]}" "${sanitize[@]}" -fsanitize=fuzzer "$src" "${objects[@]}" -o "$bin" \
-       >"$log" 2>&1; then
+  extra=(-max_len=9000)
+  leaks=1
+  if [ "$target" = views ]; then
+    # The window's target links Qt and the program's own code: a CMake build of its own
+    # with clang, instrumented throughout, of that one target. Qt's caches (fonts, glyphs)
+    # outlive each input, so leaks are left to the sanitizer build of the tests.
+    bin=$build/window/fuzz/fuzz_views
+    extra=(-max_len=600 -detect_leaks=0)
+    leaks=0
+    built() {
+      cmake -S . -B "$build/window" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Debug -DFUZZ=ON -DSANITIZE=ON \
+        && cmake --build "$build/window" --target fuzz_views -j "${JOBS:-2}"
+    }
+  else
+    built() { "$cxx" "${common[@]}" "${sanitize[@]}" -fsanitize=fuzzer "$src" "${objects[@]}" -o "$bin"; }
+  fi
+  if ! built >"$log" 2>&1; then
     cat "$log" >&2
     echo "fuzz $target: FAILED to build"
     failed=$((failed + 1)); continue
@@ -86,9 +102,9 @@ for target in "${targets[@]}"; do
 
   rm -f "$build/artifacts/$target-"*
   status=0
-  ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1} \
+  ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=$leaks} \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
-    "$bin" -max_total_time="$seconds" -max_len=9000 -timeout=30 -print_final_stats=1 \
+    "$bin" -max_total_time="$seconds" "${extra[@]}" -timeout=30 -print_final_stats=1 \
       -artifact_prefix="$build/artifacts/$target-" "$corpus" >"$log" 2>&1 || status=$?
 
   runs=$(sed -n 's/^Done \([0-9][0-9]*\) runs.*/\1/p' "$log" | tail -n 1)

@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QUdpSocket>
 #include <QtTest>
 
 #include <optional>
@@ -46,15 +47,14 @@ public:
         if (!m_ui.CheckBox3->isChecked())
             m_ui.CheckBox3->click(); // programming mode: every receive is decoded
         m_ui.Button8->click();
-        QTRY_VERIFY(m_views.idle());
+        settle();
         m_memo1 = linesOf(m_ui.Memo1);
         for (QLineEdit *field : m_fields)
             m_fieldTexts.append(field->text());
         m_platform.beeps = 0;
         m_platform.errors.clear();
         // A small budget now and then, so that drops happen within a short run.
-        if (next() % 4 == 0)
-            m_views.logBudget().setBytes(16 * 1024 + 1024 * (next() % 64));
+        m_views.logBudget().setBytes(next() % 4 == 0 ? 16 * 1024 + 1024 * (next() % 64) : LogBudget::defaultBytes());
     }
 
     // Runs the whole script, lets the window settle and compares; an empty text means the

@@ -34,10 +34,11 @@ QByteArray randomPayload(QRandomGenerator &random, qsizetype size)
     return payload;
 }
 
-// What a plain-text view reads back of a line appended to it: line breaks as '\n' and
-// the no-break space as a space.
+// A receive as the views show it: up to its first zero byte, CR LF and a lone CR as line
+// breaks, NBSP as the plain text reads it back.
 QString asShown(QString text)
 {
+    text.truncate(text.indexOf(QChar(0)) >= 0 ? text.indexOf(QChar(0)) : text.size());
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     text.replace(QChar(0xA0), QLatin1Char(' '));
