@@ -3,7 +3,7 @@
 # holds nothing but the loopback, and prints their figures as "name: value unit" lines.
 # Diagnostics go to stderr. The window is measured twice: offscreen (its own work), then
 # painted by a real X server (Xvfb), as a user sees it; those figures start with "window_".
-# Every run is bounded in time: about six minutes in all.
+# Every run is bounded in time: six to seven minutes in all.
 #
 #   scripts/run-bench.sh BUILD_DIR [bench_listener options...]
 #
