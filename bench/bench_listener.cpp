@@ -13,6 +13,10 @@
 //                                 stalls during the flood and after it, datagrams taken and logged
 //   bench_listener --mode budget  the log at a small budget: cost per line and stalls while
 //                                 the oldest lines are dropped
+//   bench_listener --mode loginput the log on screen and near its budget during a flood of
+//                                 75-byte and of 8192-byte datagrams, a key into it every 100 ms:
+//                                 the longest turn of the event loop; and 8192-byte lines with
+//                                 no key
 //
 // Under a real X server (QT_QPA_PLATFORM=xcb) the window is painted as a user sees it, on
 // the "Work Socket" tab; figures are then prefixed "window_".
@@ -21,6 +25,7 @@
 // overrides the fraction), --paced-seconds 5, --log-lines 10000,100000,1000000,
 // --log-max-seconds 110, --cpu-rates 1000,10000, --cpu-seconds 5, --cpu-repeats 5,
 // --cpu-placements free,same,apart, --overload-seconds 3, --budget-mb (the default budget), --budget-lines 1500000,
+// --input-seconds 3 (per loginput run), --near-budget 1 (0: loginput starts from an empty log),
 // --tools DIR (where flooder and bare_echo live).
 //
 // CPU placements: "free" leaves the window, the bare loop and the flooder to the scheduler
@@ -42,6 +47,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <vector>
@@ -67,6 +73,8 @@ struct Options {
     double overloadSeconds = 3;
     long long budgetMb = 0; // 0: the default budget
     long long budgetLines = 1500000;
+    double inputSeconds = 3;
+    bool nearBudget = true;
     QString tools;
 };
 
@@ -120,13 +128,17 @@ Options parse(const QStringList &args)
             o.budgetMb = value.toLongLong();
         else if (name == QLatin1String("--budget-lines"))
             o.budgetLines = value.toLongLong();
+        else if (name == QLatin1String("--input-seconds"))
+            o.inputSeconds = value.toDouble();
+        else if (name == QLatin1String("--near-budget"))
+            o.nearBudget = value.toInt() != 0;
         else if (name == QLatin1String("--tools"))
             o.tools = value;
         else
             return false;
         return true;
     });
-    const QStringList modes = {"flood", "log", "cpu", "overload", "budget"};
+    const QStringList modes = {"flood", "log", "cpu", "overload", "budget", "loginput"};
     if (!modes.contains(o.mode))
         fail(QStringLiteral("--mode is one of ") + modes.join(QStringLiteral(", ")));
     if (o.logLines.empty() || o.logLines.front() <= 0)
@@ -524,6 +536,113 @@ void budgetMode(const Options &o)
              .arg(LogBudget::estimate(window.ui().Memo2->document()) / 1048576.0, 0, 'f', 1));
 }
 
+// Fills the log, hidden, to nine tenths of its budget with lines of the payload, as a while
+// of traffic leaves it: a flood that follows meets the budget within a second or so.
+void fillLogNearBudget(const Options &o, BenchWindow &window, const char *payload, qsizetype payloadChars)
+{
+    window.showTab(window.ui().TabSheet2);
+    window.clearLog();
+    LogBudget &budget = window.form->receivedViews()->logBudget();
+    const qint64 perLine = LogBudget::kLineOverheadBytes + 2 * (payloadChars + 1);
+    const long long lines = budget.bytes() / 10 * 9 / perLine;
+    runFlooder(o, fullRate(o, o.port, payload, lines, 30), 30);
+    waitUntilSettled(window, 300, 30000);
+    if (budget.dropped() > 0)
+        note(QStringLiteral("the log dropped lines while it was filled"));
+}
+
+// The log's tab on screen, the log near its default budget (unless --near-budget 0), while
+// a sender floods the listener as fast as the loopback takes the datagrams. With keys, after
+// a second of the flood a navigation key goes into the log every 100 ms for --input-seconds,
+// as a user paging through it would, through the views' event filter like any key. The
+// figure is the longest gap between the ticks of a 10 ms timer while the keys go in (with no
+// keys, during the whole flood): a turn of T ms shows as a gap between T and T + 10 ms.
+void logInputMode(const Options &o)
+{
+    BenchWindow window;
+    window.openListening(o.port);
+    ReceivedViews *views = window.form->receivedViews();
+    QPlainTextEdit *log = window.ui().Memo2;
+    struct Run {
+        const char *payload;
+        qsizetype payloadChars;
+        bool keys;
+        QString name;
+    };
+    const Run runs[] = {{"record", 75, true, QStringLiteral("log_input_turn_max_ms_75")},
+                        {"large", 8192, true, QStringLiteral("log_input_turn_max_ms_8192")},
+                        {"large", 8192, false, QStringLiteral("log_onscreen_turn_max_ms_8192")}};
+    // Up a page, a line down, back to the newest line: the view stops and starts following.
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keyCycle[] = {
+        {Qt::Key_PageUp, Qt::NoModifier}, {Qt::Key_Down, Qt::NoModifier}, {Qt::Key_End, Qt::ControlModifier}};
+    constexpr int kWarmUpMs = 1000;
+    for (const Run &run : runs) {
+        if (o.nearBudget)
+            fillLogNearBudget(o, window, run.payload, run.payloadChars);
+        else
+            window.clearLog();
+        window.showTab(window.ui().TabSheet3);
+        log->setFocus();
+        const qint64 droppedBefore = views->logBudget().dropped();
+        window.platform.beeps = 0;
+        views->resetPeakPendingChars();
+        int keys = 0;
+        double longestKeyMs = 0;
+        qsizetype pendingAtFirstKey = 0;
+        TickRecorder ticks;
+        QTimer keyTimer;
+        keyTimer.setTimerType(Qt::PreciseTimer);
+        const auto sendKey = [&] {
+            const auto &[key, modifiers] = keyCycle[keys++ % std::size(keyCycle)];
+            QElapsedTimer clock;
+            clock.start();
+            QTest::keyClick(log, key, modifiers);
+            longestKeyMs = std::max(longestKeyMs, clock.nsecsElapsed() / 1e6);
+        };
+        QObject::connect(&keyTimer, &QTimer::timeout, sendKey);
+        QTimer warmUp;
+        warmUp.setSingleShot(true);
+        QObject::connect(&warmUp, &QTimer::timeout, [&] {
+            pendingAtFirstKey = views->pendingChars();
+            ticks.start();
+            sendKey();
+            keyTimer.start(100);
+        });
+        if (run.keys)
+            warmUp.start(kWarmUpMs);
+        else
+            ticks.start();
+        const double seconds = o.inputSeconds + (run.keys ? kWarmUpMs / 1000.0 : 0);
+        const Figures flood = runFlooder(o,
+                                         {QStringLiteral("--port"), QString::number(o.port), QStringLiteral("--payload"),
+                                          QString::fromLatin1(run.payload), QStringLiteral("--count"),
+                                          QStringLiteral("100000000"), QStringLiteral("--blind"), QStringLiteral("1"),
+                                          QStringLiteral("--max-seconds"), QString::number(seconds),
+                                          QStringLiteral("--drain-ms"), QStringLiteral("100")},
+                                         seconds);
+        warmUp.stop();
+        keyTimer.stop();
+        ticks.stop();
+        figure(run.name, percentile(ticks.gaps(), 1.0), "ms", 1);
+        note(QStringLiteral("%1: %2 keys, the longest %3 ms, %4 chars pending at the first; less CPU waits "
+                            "%5 ms; tick gap p99 %6 ms; peak pending %7 chars; %8 sent, %9 taken")
+                 .arg(run.name)
+                 .arg(keys)
+                 .arg(longestKeyMs, 0, 'f', 1)
+                 .arg(pendingAtFirstKey)
+                 .arg(percentile(ticks.ownGaps(), 1.0), 0, 'f', 1)
+                 .arg(percentile(ticks.gaps(), 0.99), 0, 'f', 1)
+                 .arg(views->peakPendingChars())
+                 .arg(flood.at("sent"))
+                 .arg(window.platform.beeps));
+        note(QStringLiteral("%1: the budget dropped %2 lines; its longest drop so far %3 ms")
+                 .arg(run.name)
+                 .arg(views->logBudget().dropped() - droppedBefore)
+                 .arg(views->logBudget().longestDropNs() / 1e6, 0, 'f', 1));
+        waitUntilSettled(window, 300, 30000);
+    }
+}
+
 QStringList pacedRun(quint16 port, long long rate, double seconds)
 {
     return {QStringLiteral("--port"), QString::number(port), QStringLiteral("--payload"), QStringLiteral("record"),
@@ -634,6 +753,8 @@ int main(int argc, char *argv[])
         overloadMode(o);
     else if (o.mode == QLatin1String("budget"))
         budgetMode(o);
+    else if (o.mode == QLatin1String("loginput"))
+        logInputMode(o);
     else
         cpuMode(o);
     return 0;

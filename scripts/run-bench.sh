@@ -3,13 +3,14 @@
 # holds nothing but the loopback, and prints their figures as "name: value unit" lines.
 # Diagnostics go to stderr. The window is measured twice: offscreen (its own work), then
 # painted by a real X server (Xvfb), as a user sees it; those figures start with "window_".
-# Every run is bounded in time: about six minutes in all.
+# Every run is bounded in time: six to seven minutes in all.
 #
 #   scripts/run-bench.sh BUILD_DIR [bench_listener options...]
 #
 # Extra options go to both bench_listener runs (for a quick look, e.g.
-# "--count 20000 --log-lines 10000,100000 --max-seconds 5"). STARTUP_RUNS (default 7) sets
-# how many start-ups the median is taken over.
+# "--count 20000 --log-lines 10000,100000 --max-seconds 5"). Options that start with
+# "--mode M" run bench_listener in that mode only, offscreen and then painted (e.g.
+# "--mode loginput"). STARTUP_RUNS (default 7) sets how many start-ups the median is taken over.
 set -euo pipefail
 
 build=$(cd "$1" && pwd); shift
@@ -32,7 +33,9 @@ if ip -o link show | grep -v ': lo:' | grep -q .; then
 fi
 
 bin="$build/bench"
-for program in bench_listener flooder bare_echo bench_startup bench_tcp tcp_stream; do
+programs=(bench_listener flooder bare_echo)
+[ "${1:-}" = "--mode" ] || programs+=(bench_startup bench_tcp tcp_stream)
+for program in "${programs[@]}"; do
   [ -x "$bin/$program" ] || { echo "run-bench: $bin/$program is missing; build first" >&2; exit 1; }
 done
 
@@ -47,6 +50,17 @@ cd "$work"
 # The offscreen platform warns about every window it cannot size by hint; nothing to see.
 exec 2> >(grep --line-buffered -v 'does not support propagateSizeHints' >&2)
 
+window() {
+  xvfb-run -a -s "-screen 0 1280x900x24 -nolisten tcp" env QT_QPA_PLATFORM=xcb "$@" \
+    2> >(grep --line-buffered -v -e 'does not support propagateSizeHints' -e '^_XSERVTransmkdir' >&2)
+}
+
+if [ "${1:-}" = "--mode" ]; then
+  "$bin/bench_listener" "$@"
+  window "$bin/bench_listener" "$@"
+  exit 0
+fi
+
 began=$EPOCHREALTIME
 
 echo "# listener path and responsiveness" >&2
@@ -60,6 +74,9 @@ echo "# overload: 8192-byte datagrams as fast as the loopback takes them" >&2
 
 echo "# the log at its default budget" >&2
 "$bin/bench_listener" --mode budget "$@"
+
+echo "# input into the log on screen during a flood" >&2
+"$bin/bench_listener" --mode loginput "$@"
 
 echo "# TCP stream with no line break" >&2
 "$bin/bench_tcp" --tab work
@@ -79,14 +96,11 @@ echo "  [first paint over $runs runs: ${paint[*]} ms]" >&2
 echo "startup_median: $(median "${paint[@]}") ms"
 echo "startup_show_median: $(median "${show[@]}") ms"
 
-echo "# the painted window: CPU at paced rates, listener path, TCP stream" >&2
-window() {
-  xvfb-run -a -s "-screen 0 1280x900x24 -nolisten tcp" env QT_QPA_PLATFORM=xcb "$@" \
-    2> >(grep --line-buffered -v -e 'does not support propagateSizeHints' -e '^_XSERVTransmkdir' >&2)
-}
+echo "# the painted window: CPU at paced rates, listener path, input into the log, TCP stream" >&2
 window "$bin/bench_listener" --mode cpu
 window "$bin/bench_listener" --mode flood "$@"
 window "$bin/bench_listener" --mode overload "$@"
+window "$bin/bench_listener" --mode loginput "$@"
 window "$bin/bench_tcp" --tab work
 window "$bin/bench_tcp" --tab stream
 
