@@ -257,14 +257,22 @@ void ReceivedViews::frame()
     // A hidden received-data view is laid out all the same when its text changes, and a long
     // read costs milliseconds: while input keeps coming it waits, and takes the last text
     // once a frame passes without input, or when it is shown.
-    const bool inputGoesOn = m_moreWaiting && m_receivedSinceFrame;
-    if (m_received->isVisible() || !inputGoesOn)
+    const bool goesOn = inputGoesOn();
+    if (m_received->isVisible() || !goesOn)
         applyReceived();
-    applyLogPiece();
+    // While input keeps coming the log takes whole pieces only: a piece on screen costs the
+    // layout of its newest line whatever its size, and small ones would take in little.
+    if (!goesOn || logPieceWaiting())
+        applyLogPiece();
     m_receivedSinceFrame = false;
     m_sinceFrame.start();
-    if (m_pendingReceived)
+    if (m_pendingReceived || !m_pendingLog.isEmpty())
         scheduleFrame();
+}
+
+bool ReceivedViews::inputGoesOn() const
+{
+    return m_moreWaiting && m_receivedSinceFrame;
 }
 
 void ReceivedViews::applyReceived()
@@ -299,15 +307,18 @@ void ReceivedViews::applyLogPiece()
     while (lines < m_pendingLog.size() && lines < kLogPieceLines
            && (lines == 0 || chars + m_pendingLog[lines].size() < limit))
         chars += m_pendingLog[lines++].size() + 1;
-    const bool full = lines < m_pendingLog.size() && lines < kLogPieceLines;
     QElapsedTimer cost;
     cost.start();
     appendLine(m_log, m_pendingLog.mid(0, lines).join(QChar(QChar::ParagraphSeparator)));
-    sizer.took(cost.nsecsElapsed(), full);
+    sizer.took(chars, cost.nsecsElapsed());
     m_pendingLog.erase(m_pendingLog.begin(), m_pendingLog.begin() + lines);
     m_pendingLogChars -= chars;
-    if (!m_pendingLog.isEmpty())
+    // The rest follows in the next turn, or with the next frame while input goes on and
+    // less than a piece waits.
+    if (logPieceWaiting() || (!m_pendingLog.isEmpty() && !inputGoesOn()))
         m_logTimer.start(0);
+    else if (!m_pendingLog.isEmpty())
+        scheduleFrame();
     checkRoom();
 }
 

@@ -99,6 +99,7 @@ private:
     void notePending();
     bool hasRoom() const;
     bool logPieceWaiting() const;
+    bool inputGoesOn() const;
     void checkRoom();
     void flushFor(QObject *widget);
 
@@ -119,10 +120,10 @@ private:
     bool m_receivedHasLine = false;
     bool m_logHasLine = false;
     LogBudget m_logBudget;
-    // The log's pieces, hidden and on screen: they start at what a piece of 8 KiB lines
-    // costs on this machine, and soon follow what they really cost.
-    PieceSizer m_hiddenPieces{PieceSizer::kMaxChars};
-    PieceSizer m_shownPieces{64 * 1024};
+    // The log's pieces, hidden and on screen: they start at what a character of 8 KiB lines
+    // costs on this machine, and soon follow what pieces really cost.
+    PieceSizer m_hiddenPieces{20.0};
+    PieceSizer m_shownPieces{130.0};
     QElapsedTimer m_sinceFrame;
     bool m_moreWaiting = false;
     bool m_receivedSinceFrame = false;
