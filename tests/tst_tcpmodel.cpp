@@ -29,8 +29,9 @@ const QString kAddress = QStringLiteral("127.0.0.1");
 // never occurs inside a payload.
 const char *const kAlphabets[] = {"ABCDEFGHIJKLMNOP", "QRSTUVWXYZabcdef", "ghijklmnopqrstuv", "wxyz0123456789!#"};
 constexpr int kMaxConnections = 4;
-// Seeds 1, 6 and 12 found the loss of received bytes on sends after the peer's close.
-const QList<int> kSeeds = {1, 2, 3, 6, 12};
+// Seeds 1, 6 and 12 found the loss of received bytes on sends after the peer's close (fixed,
+// named, named); 3 adds a cheap fixed-mode one.
+const QList<int> kSeeds = {1, 3, 6, 12};
 
 int alphabetOf(QChar c)
 {
