@@ -11,13 +11,16 @@
 // make test runs a fixed seed list; TCP_MODEL_SEEDS=N runs seeds 1..N, TCP_MODEL_SEED=S one.
 // A failing sequence prints its seed and its actions.
 #include "FakePeer.h"
+#include "LogBudget.h"
 #include "LogEscape.h"
 #include "NetTest.h"
-#include "LogBudget.h"
 #include "ReceivedViews.h"
 #include "WindowFixture.h"
 
+#include <QDeadlineTimer>
 #include <QtTest>
+#include <array>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -148,7 +151,6 @@ class TcpModelTest : public QObject
         connections.append(Connection());
         const int accepted = connections.size();
         QTRY_VERIFY_WITH_TIMEOUT(open(), 5000);
-        peer->poll();
         QTRY_VERIFY_WITH_TIMEOUT((peer->poll(), peer->count("accepted") == accepted), 5000);
     }
 
@@ -209,10 +211,8 @@ class TcpModelTest : public QObject
             // Only while a connection is open: a clear after the last one's end would leave
             // nothing to check.
             note("clear");
-            for (int k = 0; k < connections.size(); ++k) {
-                const bool current = k == connections.size() - 1;
-                (current && open() ? connections[k].clearedWhileOpen : connections[k].clearedAfterEnd) = true;
-            }
+            for (int k = 0; k < connections.size(); ++k)
+                (k == connections.size() - 1 ? connections[k].clearedWhileOpen : connections[k].clearedAfterEnd) = true;
             w.ui().Button8->click();
         } else if (roll <= 86) {
             const bool log = chance(50);
@@ -332,11 +332,7 @@ private slots:
         }
         QTRY_VERIFY_WITH_TIMEOUT(!open(), 60000);
         // What is on its way to the log goes in.
-        QString before;
-        do {
-            before = w.ui().Memo2->toPlainText();
-            QTest::qWait(50);
-        } while (w.ui().Memo2->toPlainText() != before);
+        QTRY_COMPARE_WITH_TIMEOUT(w.form->receivedViews()->pendingChars(), qsizetype(0), 30000);
 
         const QString wrong = mismatch();
         QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(wrong)));
