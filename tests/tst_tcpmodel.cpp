@@ -32,8 +32,9 @@ const QString kAddress = QStringLiteral("127.0.0.1");
 // never occurs inside a payload.
 const char *const kAlphabets[] = {"ABCDEFGHIJKLMNOP", "QRSTUVWXYZabcdef", "ghijklmnopqrstuv", "wxyz0123456789!#"};
 constexpr int kMaxConnections = 4;
-// Seeds 1, 6 and 12 found the loss of received bytes on sends after the peer's close (fixed,
-// named, named); 3 adds a cheap fixed-mode one.
+// Before sends stopped going through QTcpSocket::write, seeds 1 (fixed mode) and 6 (named)
+// lost received bytes on every run, 12 (named, a reset) on some; 3 adds a cheap fixed-mode
+// sequence. Of seeds 1-40, 1, 6, 17, 23 and 27 failed in one run, 12 in another.
 const QList<int> kSeeds = {1, 3, 6, 12};
 
 int alphabetOf(QChar c)
