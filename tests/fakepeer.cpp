@@ -7,9 +7,11 @@
 // "sendpattern <n> [<every>]" (n bytes of the stream pattern, with CR LF after every <every>
 // of them when given), "close", "reset" (abort with RST), "quit". Escapes are \xHH.
 // "closeflushed" and "resetflushed" close or reset once this side's system has handed every
-// byte written so far to the other side (its send queue is empty): what the peer sent is then
-// all in the other system, and a later reset by this side's system cannot discard any of it.
-// Each command is answered with "done <command>" once carried out.
+// byte written so far to the other side (its send queue is empty). A plain close leaves the
+// rest in that queue, and data arriving at the closed socket makes this side's system reset
+// the connection and discard it: no client could show those bytes. After a flushed close
+// everything is in the other system. Each command is answered with a "done" line (the
+// command's first 20 characters) once carried out.
 #include "LogEscape.h"
 #include "StreamPattern.h"
 
