@@ -6,17 +6,28 @@
 // Commands: "send <escaped bytes>", "sendbulk <n>" (n bytes of 'x' at once),
 // "sendpattern <n> [<every>]" (n bytes of the stream pattern, with CR LF after every <every>
 // of them when given), "close", "reset" (abort with RST), "quit". Escapes are \xHH.
+// "closeflushed" and "resetflushed" close or reset once this side's system has handed every
+// byte written so far to the other side (its send queue is empty). A plain close leaves the
+// rest in that queue, and data arriving at the closed socket makes this side's system reset
+// the connection and discard it: no client could show those bytes. After a flushed close
+// everything is in the other system. Each command is answered with a "done" line (the
+// command's first 20 characters) once carried out.
 #include "LogEscape.h"
 #include "StreamPattern.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <unistd.h> // a test tool: plain read(2) and setsockopt(2)
+#include <unistd.h> // a test tool: plain read(2), setsockopt(2) and ioctl(2)
 
 namespace {
 
@@ -25,6 +36,22 @@ void say(const QByteArray &line)
     std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+// Linger zero: the close sends a reset, not an orderly FIN.
+void resetConnection(QTcpSocket *socket)
+{
+    const linger hard{1, 0};
+    ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    socket->abort();
+}
+
+// Nothing left in Qt's write buffer nor in the system's send queue: the other side has it all.
+bool allHandedOver(QTcpSocket *socket)
+{
+    int unsent = 0;
+    return socket->bytesToWrite() == 0
+           && ::ioctl(static_cast<int>(socket->socketDescriptor()), SIOCOUTQ, &unsent) == 0 && unsent == 0;
 }
 
 } // namespace
@@ -81,12 +108,32 @@ int main(int argc, char *argv[])
             for (QTcpSocket *s : targets)
                 s->disconnectFromHost();
         } else if (command == "reset") {
-            // Linger zero: the close sends a reset, not an orderly FIN.
-            for (QTcpSocket *s : targets) {
-                const linger hard{1, 0};
-                ::setsockopt(static_cast<int>(s->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
-                s->abort();
-            }
+            for (QTcpSocket *s : targets)
+                resetConnection(s);
+        } else if (command == "closeflushed" || command == "resetflushed") {
+            // Checked every few milliseconds; the answer comes once every connection is done.
+            QList<QPointer<QTcpSocket>> waiting(targets.begin(), targets.end());
+            auto *poll = new QTimer(&app);
+            QObject::connect(poll, &QTimer::timeout, [=]() mutable {
+                for (QPointer<QTcpSocket> &s : waiting) {
+                    if (s && s->state() == QAbstractSocket::ConnectedState && !allHandedOver(s))
+                        continue;
+                    if (s && s->state() == QAbstractSocket::ConnectedState) {
+                        if (command == "closeflushed")
+                            s->disconnectFromHost();
+                        else
+                            resetConnection(s);
+                    }
+                    s = nullptr;
+                }
+                if (std::all_of(waiting.begin(), waiting.end(), [](const QPointer<QTcpSocket> &s) { return s.isNull(); })) {
+                    say("done " + command);
+                    poll->deleteLater();
+                    poll->stop();
+                }
+            });
+            poll->start(2);
+            return;
         } else if (command == "quit") {
             app.quit();
         }

@@ -2,6 +2,7 @@
 // state texts, what they send and receive, and clients freed while events are queued.
 #include "FakePeer.h"
 #include "NetTest.h"
+#include "ReceivedViews.h"
 #include "StreamPattern.h"
 #include "WindowFixture.h"
 
@@ -400,6 +401,60 @@ private slots:
         }
         QCOMPARE(joined.size(), kBytes);
         QVERIFY(joined == QString::fromLatin1(patternBytes(0, kBytes)));
+        QCOMPARE(w.platform.errors, QStringList());
+        QCOMPARE(w.platform.messages, QStringList());
+    }
+
+    // The peer sends 12.6 M characters in lines of 63 and closes once its system has handed
+    // them all over; the user then sends twice, 150 ms apart. The first send reaches a closed connection and
+    // makes the peer's system answer with a reset, so the second fails: every byte the peer
+    // sent still reaches the log, in order, before the disconnect text.
+    void sendsAfterThePeersCloseLoseNothing_data()
+    {
+        QTest::addColumn<bool>("named");
+        QTest::newRow("fixed") << false;
+        QTest::newRow("named") << true;
+    }
+    void sendsAfterThePeersCloseLoseNothing()
+    {
+        QFETCH(bool, named);
+        constexpr qint64 kBytes = 12'600'000;
+        const QString prefix = named ? QStringLiteral("127.0.0.1") : QString();
+        FakePeer peer;
+        QVERIFY(peer.start("127.0.0.1:6022", false));
+        tcpMode(named);
+        w.ui().Edit2->setText("127.0.0.1");
+        w.ui().Button8->click();
+        w.ui().Button2->click();
+        QTRY_COMPARE_WITH_TIMEOUT(status(), prefix + (named ? " - Подключен" : "Подключен"), 5000);
+        peer.command("sendpattern " + QByteArray::number(kBytes) + " 63");
+        peer.command("closeflushed");
+        QVERIFY(peer.waitFor("done closeflushed", 30000));
+        TcpClientSocket *client = named ? w.form->findNamedClient("Client127_0_0_1") : w.form->Client1;
+        QVERIFY(client);
+        // The window is busy for the 150 ms between the clicks (one turn of the event loop lets
+        // the first send out), so that most of what the peer sent is still to be shown.
+        w.ui().Button1->click();
+        QCoreApplication::processEvents();
+        QThread::msleep(150);
+        const bool stillShowing = client->connected();
+        w.ui().Button1->click();
+        const QString statusAfterSends = status();
+        QTRY_COMPARE_WITH_TIMEOUT(status(), prefix + (named ? " - " : "") + kDisconnected, 30000);
+        QTRY_COMPARE(w.form->receivedViews()->pendingChars(), qsizetype(0));
+
+        // Each read starts a line with the address in front; the pattern never holds it.
+        QString joined = w.ui().Memo2->toPlainText();
+        if (named)
+            joined.remove(prefix);
+        joined.remove(QLatin1Char('\n'));
+        QCOMPARE(joined.size(), kBytes);
+        QVERIFY(joined == QString::fromLatin1(patternBytes(0, kBytes)));
+        // A send that fails while the client is still showing what the peer sent is an error
+        // event; the disconnect text comes once all is shown. (Under Wine the peer's reset is
+        // now and then lost, and the send does not fail.)
+        if (stillShowing && !underWine())
+            QCOMPARE(statusAfterSends, prefix + (named ? " - " : "") + QStringLiteral("Ошибка подключения"));
         QCOMPARE(w.platform.errors, QStringList());
         QCOMPARE(w.platform.messages, QStringList());
     }

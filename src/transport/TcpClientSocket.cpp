@@ -1,9 +1,52 @@
 #include "transport/TcpClientSocket.h"
 
 #include "transport/SocketError.h"
+#include "transport/SystemSocketError.h"
 
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTcpSocket>
+
+#include <algorithm>
+
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#else
+#include <cerrno>
+#include <sys/socket.h>
+#endif
+
+namespace {
+
+// One send on the socket's non-blocking descriptor: the bytes the system took, 0 when it has
+// no room now, -1 when it refused them (the reason left for socketerror::lastSystemError).
+//
+// Sends bypass QTcpSocket::write on purpose. Qt answers a write the system refuses by
+// closing the descriptor at once (QNativeSocketEngine::nativeWrite on EPIPE or ECONNRESET,
+// WSAECONNRESET or WSAECONNABORTED) and then aborting the socket
+// (QAbstractSocketPrivate::writeToSocket), whose close drops Qt's read buffer: everything
+// the peer sent before its close that was not read yet would be gone. A send that fails here
+// leaves the descriptor open, so the reads go on to the end of what the peer sent.
+qint64 sendOnDescriptor(qintptr descriptor, const char *data, qint64 size)
+{
+#ifdef Q_OS_WIN
+    const int length = static_cast<int>(std::min<qint64>(size, 1 << 20));
+    const int sent = ::send(static_cast<SOCKET>(descriptor), data, length, 0);
+    if (sent == SOCKET_ERROR)
+        return ::WSAGetLastError() == WSAEWOULDBLOCK ? 0 : -1;
+    return sent;
+#else
+    for (;;) {
+        const ssize_t sent = ::send(static_cast<int>(descriptor), data, static_cast<size_t>(size), MSG_NOSIGNAL);
+        if (sent >= 0)
+            return sent;
+        if (errno != EINTR)
+            return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    }
+#endif
+}
+
+} // namespace
 
 TcpClientSocket::TcpClientSocket(QObject *parent) : QObject(parent)
 {
@@ -34,6 +77,7 @@ void TcpClientSocket::resetSocket()
         return;
     // No signal of the old socket may reach a handler once it is being discarded.
     m_socket->disconnect(this);
+    dropUnsent();
     m_socket->abort();
     m_socket->deleteLater();
     m_socket = nullptr;
@@ -53,7 +97,9 @@ void TcpClientSocket::fireError(ErrorEvent event, socketerror::Code code)
     const QString text = QStringLiteral("Socket error %1 (%2) on %3 to %4")
                              .arg(errorCode)
                              .arg(QLatin1String(code.description))
-                             .arg(event == eeLookup ? QStringLiteral("lookup") : QStringLiteral("connect"))
+                             .arg(event == eeLookup ? QStringLiteral("lookup")
+                                  : event == eeSend ? QStringLiteral("send")
+                                                    : QStringLiteral("connect"))
                              .arg(QString::fromLatin1(Host.isEmpty() ? Address : Host));
     if (reportError)
         reportError(text);
@@ -120,7 +166,10 @@ void TcpClientSocket::setActive(bool active)
             fireRead();
     });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-        if (socket != m_socket || !m_connected)
+        if (socket != m_socket)
+            return;
+        dropUnsent();
+        if (!m_connected)
             return;
         // Everything the peer sent before it closed is read before the disconnect event,
         // which the last read event brings (at once when nothing is left).
@@ -131,6 +180,9 @@ void TcpClientSocket::setActive(bool active)
     connect(socket, &QTcpSocket::errorOccurred, this, [this, socket](QAbstractSocket::SocketError error) {
         if (socket != m_socket)
             return;
+        // Qt has closed the descriptor already: nothing more can be sent on it.
+        if (socket->socketDescriptor() == -1)
+            dropUnsent();
         // A peer's close is a disconnect, not an error.
         if (error == QAbstractSocket::RemoteHostClosedError)
             return;
@@ -226,9 +278,53 @@ void TcpClientSocket::peerClosed()
 
 qint64 TcpClientSocket::sendText(const QByteArray &text)
 {
-    if (!m_connected || !m_socket)
+    // After the peer's close has been read, Qt has closed the descriptor: nothing goes out.
+    if (!m_connected || !m_socket || m_socket->socketDescriptor() == -1)
         return 0;
-    return m_socket->write(text);
+    const bool idle = m_unsent.isEmpty();
+    m_unsent += text;
+    if (idle && !sendUnsent())
+        return -1;
+    return text.size();
+}
+
+bool TcpClientSocket::sendUnsent()
+{
+    const qintptr descriptor = m_socket ? m_socket->socketDescriptor() : -1;
+    while (!m_unsent.isEmpty() && descriptor != -1) {
+        socketerror::clearSystemError();
+        const qint64 sent = sendOnDescriptor(descriptor, m_unsent.constData(), m_unsent.size());
+        if (sent < 0) {
+            // Usually the peer has closed or reset: an error event, and the reads go on.
+            const socketerror::Code code = socketerror::lastSystemError().value_or(
+                socketerror::forSocketError(QAbstractSocket::RemoteHostClosedError));
+            dropUnsent();
+            fireError(eeSend, code);
+            return false;
+        }
+        if (sent == 0) {
+            if (!m_writeNotifier) {
+                m_writeNotifier = new QSocketNotifier(descriptor, QSocketNotifier::Write, this);
+                connect(m_writeNotifier, &QSocketNotifier::activated, this, &TcpClientSocket::sendUnsent);
+            }
+            m_writeNotifier->setEnabled(true);
+            return true;
+        }
+        m_unsent.remove(0, sent);
+    }
+    dropUnsent();
+    return true;
+}
+
+void TcpClientSocket::dropUnsent()
+{
+    m_unsent.clear();
+    if (m_writeNotifier) {
+        // It may be the notifier whose signal is running now.
+        m_writeNotifier->setEnabled(false);
+        m_writeNotifier->deleteLater();
+        m_writeNotifier = nullptr;
+    }
 }
 
 QByteArray TcpClientSocket::receiveText()

@@ -5,7 +5,9 @@
 // A read event hands over at most kReadChunk bytes and the event loop gets a turn before
 // the next one, so a peer streaming at full speed never starves the window. Bytes taken from
 // the system are never thrown away: after the peer's close, and at the user's, the read
-// events hand over all of them before the disconnect event.
+// events hand over all of them before the disconnect event. A send that fails (the peer has
+// closed or reset) is an error event and costs no received byte: the read events still hand
+// over everything the system holds, then the disconnect event follows.
 #pragma once
 
 #include <QByteArray>
@@ -14,6 +16,7 @@
 #include <QTimer>
 #include <functional>
 
+class QSocketNotifier;
 class QTcpSocket;
 namespace socketerror {
 struct Code;
@@ -68,7 +71,8 @@ public:
     bool connected() const { return m_connected; }
     // Opened, and the attempt has not yet connected or failed.
     bool connecting() const { return m_active && !m_connected; }
-    // Sends the bytes as they are; nothing when not connected. Returns what the socket took.
+    // Sends the bytes as they are; nothing when not connected. Returns what the socket took
+    // (what the system has no room for yet goes after it, in order), -1 when the send failed.
     qint64 sendText(const QByteArray &text);
     // The bytes waiting, in order, as one text: at most kReadChunk of them.
     QByteArray receiveText();
@@ -86,6 +90,8 @@ private:
     void handOverHeld();
     void peerClosed();
     void resetSocket();
+    bool sendUnsent(); // false: the send failed, and its error event has run
+    void dropUnsent();
 
     QTcpSocket *m_socket = nullptr;
     bool m_active = false;
@@ -96,4 +102,7 @@ private:
     // A read event was held back for want of room in the views.
     bool m_waitingForRoom = false;
     QByteArray m_remoteAddress;
+    // Bytes of the user's sends the system had no room for yet, and what tells when it has.
+    QByteArray m_unsent;
+    QSocketNotifier *m_writeNotifier = nullptr;
 };
