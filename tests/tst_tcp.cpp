@@ -79,6 +79,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w.ui().Memo1->toPlainText(), QString("192.168.119.141hello\nworld"), 5000);
         QCOMPARE(lastLine(w.ui().Memo2), QString("world"));
         QVERIFY(w.ui().Memo2->toPlainText().endsWith("\nhello\nworld"));
+        // A read shows up to its first zero byte, in both views.
+        peer.command("send ab\\x00cd");
+        QTRY_COMPARE_WITH_TIMEOUT(w.ui().Memo1->toPlainText(), QString("192.168.119.141ab"), 5000);
+        QCOMPARE(lastLine(w.ui().Memo2), QString("ab"));
 
         peer.command("close");
         QTRY_COMPARE_WITH_TIMEOUT(status(), kDisconnected, 5000);
