@@ -178,7 +178,10 @@ program_rules "$title: имитатор устройства (fake device)" devi
 LC_ALL=C sort -o "$work/rules-expected.txt" "$work/rules-expected.txt"
 check_rules() {
   firewall_rules >"$work/rules.txt" || fail "the netsh commands $1 are not all firewall rules: $(cat "$netsh_log")"
-  diff "$2" "$work/rules.txt" >&2 || { sed 's/^/  netsh: /' "$netsh_log" >&2; fail "the firewall rules $1 are not as expected"; }
+  diff "$2" "$work/rules.txt" >&2 || {
+    if [ -f "$netsh_log" ]; then sed 's/^/  netsh: /' "$netsh_log" >&2; else echo "  netsh was never run" >&2; fi
+    fail "the firewall rules $1 are not as expected"
+  }
 }
 
 # 1. The installer, silently, as "setup.exe /S".
