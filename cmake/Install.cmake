@@ -48,7 +48,13 @@ if(WIN32)
   # the program's folder, so no qt.conf is needed. The offscreen and minimal platforms are
   # for tests, not for users.
   set(qt_libraries Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network)
-  set(qt_plugins platforms Qt6::QWindowsIntegrationPlugin styles Qt6::QWindowsVistaStylePlugin)
+  # The native style: Qt 6.7 renamed the Vista style's plugin to qmodernwindowsstyle.
+  if(TARGET Qt6::QModernWindowsStylePlugin)
+    set(style_plugin Qt6::QModernWindowsStylePlugin)
+  else()
+    set(style_plugin Qt6::QWindowsVistaStylePlugin)
+  endif()
+  set(qt_plugins platforms Qt6::QWindowsIntegrationPlugin styles ${style_plugin})
   foreach(library ${qt_libraries})
     get_target_property(location ${library} LOCATION)
     get_filename_component(name ${location} NAME)
@@ -158,11 +164,19 @@ set(CPACK_STRIP_FILES ON)
 
 if(WIN32)
   # A ZIP to unpack anywhere, and an installer when NSIS is there (Debian's nsis, or NSIS on
-  # Windows). The installer is 64-bit through this project's copy of CPack's NSIS template.
+  # Windows, whose own installer puts it into Program Files, not on the PATH). The installer
+  # is x86-64 where makensis has the stubs for it, else 32-bit (this project's copy of
+  # CPack's NSIS template chooses).
   set(CPACK_GENERATOR ZIP)
-  find_program(MAKENSIS makensis)
+  set(programfiles_x86 "ProgramFiles(x86)")
+  find_program(MAKENSIS makensis
+               PATHS "[HKEY_LOCAL_MACHINE\\SOFTWARE\\NSIS]" "$ENV{${programfiles_x86}}/NSIS" "$ENV{ProgramFiles}/NSIS")
   if(MAKENSIS)
     list(APPEND CPACK_GENERATOR NSIS)
+    # CPack's own search covers the PATH and the registry only.
+    set(CPACK_NSIS_EXECUTABLE "${MAKENSIS}")
+  else()
+    message(STATUS "No makensis (NSIS) on the PATH or in NSIS's install folder: cpack makes the ZIP only")
   endif()
   set(CPACK_SYSTEM_NAME win64)
   list(APPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_SOURCE_DIR}/cmake/nsis)
@@ -178,9 +192,33 @@ if(WIN32)
   set(CPACK_NSIS_INSTALLED_ICON_NAME ${APP_COMMAND}.exe)
   set(CPACK_NSIS_MUI_ICON ${dist}/windows/device-commissioner.ico)
   set(CPACK_NSIS_MUI_UNIICON ${dist}/windows/device-commissioner.ico)
-  # The program writes its address history into its working directory, which for the
-  # Start-menu entry is the installation folder.
-  set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "Delete \"$INSTDIR\\iphist.dat\"")
+  # Windows Firewall lets the device's answers in: they come to the listener's ports from
+  # the device, not as replies to what the program sent, and a cable straight to a device is
+  # an unidentified, public network. So both programs get inbound rules in every profile,
+  # from the local subnet only (the listener answers every datagram with a longer one: no
+  # reflector for the internet on a café's Wi-Fi); removed with the program. They carry the
+  # programs' descriptions (dist/windows/*.rc), the names Windows gives the rules it makes
+  # when the user answers its prompt: installing removes those too, so a "Cancel" once
+  # answered (a block rule, which would win over an allow rule) goes with them.
+  set(firewall_rules
+      "${display_name}" ${APP_COMMAND}.exe
+      "${display_name}: имитатор устройства (fake device)" ${FAKEDEVICE_COMMAND}.exe)
+  set(CPACK_NSIS_EXTRA_INSTALL_COMMANDS "")
+  set(CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS "")
+  while(firewall_rules)
+    list(POP_FRONT firewall_rules rule exe)
+    string(APPEND CPACK_NSIS_EXTRA_INSTALL_COMMANDS
+           "  !insertmacro FirewallAllowIn \"${rule}\" \"$INSTDIR\\${exe}\"\n")
+    string(APPEND CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS
+           "  !insertmacro FirewallRemove \"${rule}\" \"$INSTDIR\\${exe}\"\n")
+  endwhile()
+  # The program writes its address history into its working folder: from the Start menu the
+  # profile of whoever started it (the template's shortcut). The uninstaller removes the
+  # file of the user who runs it, and the one an older version left in the installation
+  # folder; other users' profiles are theirs.
+  string(APPEND CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS
+         "  Delete \"$PROFILE\\iphist.dat\"\n"
+         "  Delete \"$INSTDIR\\iphist.dat\"\n")
   # NSIS's quotes and backslashes reach the installer's script as written here.
   set(CPACK_VERBATIM_VARIABLES ON)
 else()

@@ -14,7 +14,9 @@ struct FakePeer {
     bool start(const QString &listen, bool inDev)
     {
         startPeer(process, qEnvironmentVariable("FAKEPEER"), {"--listen", listen}, inDev);
-        return process.waitForStarted() && waitFor("listening");
+        // Its start takes as long as the machine's load makes it (under Wine through
+        // peerexec.exe and the runner's relay): a limit far above any start seen.
+        return process.waitForStarted() && waitFor("listening", 60000);
     }
     ~FakePeer()
     {
@@ -35,10 +37,13 @@ struct FakePeer {
     {
         QDeadlineTimer deadline(ms);
         while (!deadline.hasExpired()) {
+            const bool ended = process.state() == QProcess::NotRunning;
             poll();
             for (const QByteArray &line : lines)
                 if (line.startsWith(prefix))
                     return true;
+            if (ended) // and everything it wrote has been read
+                return false;
         }
         return false;
     }

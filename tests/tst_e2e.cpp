@@ -18,10 +18,7 @@ private slots:
     {
         REQUIRE_ISOLATED_NAMESPACE();
         log = dir.filePath("device.log");
-        startInDev(device, qEnvironmentVariable("FAKEDEVICE"), {"--listen", "192.168.1.1:4000", "--log", log});
-        QVERIFY(device.waitForStarted());
-        QTest::qWait(300);
-        QCOMPARE(device.state(), QProcess::Running);
+        QVERIFY2(startDevice(device, "192.168.1.1:4000", log), "the fake device did not start listening");
     }
     void cleanupTestCase()
     {

@@ -377,15 +377,13 @@ private slots:
         // The device lives on the other side of the wire, at the default 192.168.1.1:4000.
         const QString log = logs.filePath("device.log");
         QProcess device;
-        startInDev(device, qEnvironmentVariable("FAKEDEVICE"), {"--listen", "192.168.1.1:4000", "--log", log});
-        QVERIFY(device.waitForStarted());
-        QTest::qWait(300);
+        QVERIFY2(startDevice(device, "192.168.1.1:4000", log), "the fake device did not start listening");
         w.programmingMode(true);
         w.ui().Button4->click();
         w.ui().Button4->click();
         QCOMPARE(w.platform.errors, QStringList());
         QCOMPARE(w.form->UDPServer->bindings().size(), size_t(2));
-        QTRY_VERIFY_WITH_TIMEOUT(readDeviceLog(log).size() >= 4, 3000); // two GO, two echoes of its record
+        QTRY_VERIFY_WITH_TIMEOUT(readDeviceLog(log).size() >= 4, 10000); // two GO, two echoes of its record
         QByteArrayList gos;
         for (const LoggedDatagram &d : readDeviceLog(log))
             if (d.payload == "GO")
@@ -414,13 +412,11 @@ private slots:
     {
         const QString log = logs.filePath("host13.log");
         QProcess host;
-        startInDev(host, qEnvironmentVariable("FAKEDEVICE"), {"--listen", "192.168.13.41:6104", "--log", log});
-        QVERIFY(host.waitForStarted());
-        QTest::qWait(300);
+        QVERIFY2(startDevice(host, "192.168.13.41:6104", log), "the fake device did not start listening");
         w.ui().Button1->click();
         w.ui().Edit1->setText("");
         w.ui().Button1->click();
-        QTRY_COMPARE_WITH_TIMEOUT(readDeviceLog(log).size(), 2, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(readDeviceLog(log).size(), 2, 10000);
         QCOMPARE(readDeviceLog(log)[0].payload, QByteArray("TEST"));
         QCOMPARE(readDeviceLog(log)[1].payload, QByteArray());
         QCOMPARE(w.platform.errors, QStringList());

@@ -506,13 +506,11 @@ private slots:
         QTemporaryDir logs;
         const QString log = logs.filePath("device.log");
         QProcess device;
-        startInDev(device, qEnvironmentVariable("FAKEDEVICE"), {"--listen", "192.168.1.1:4000", "--log", log});
         const auto stop = qScopeGuard([&] {
             device.kill();
             device.waitForFinished();
         });
-        QVERIFY(device.waitForStarted());
-        QTest::qWait(300);
+        QVERIFY2(startDevice(device, "192.168.1.1:4000", log), "the fake device did not start listening");
 
         w.create();
         auto &u = w.ui();
@@ -525,7 +523,7 @@ private slots:
         u.Button4->click();
         QCOMPARE(w.platform.errors, QStringList());
         if (aimed)
-            QTRY_VERIFY_WITH_TIMEOUT(!readDeviceLog(log).isEmpty(), 3000);
+            QTRY_VERIFY_WITH_TIMEOUT(!readDeviceLog(log).isEmpty(), 10000);
         QTest::qWait(200);
         QByteArrayList requests;
         for (const LoggedDatagram &d : readDeviceLog(log))

@@ -170,10 +170,15 @@ int main(int argc, char *argv[])
         const quint16 replyPort = portFrom(parser.value(replyOption), "--reply-port");
         QByteArray record = parser.value(recordOption).toLocal8Bit();
         QFile log;
-        openLog(log, parser.value(logOption));
-
         if (parser.isSet(cableOption)) {
+            // A log file that cannot be opened is refused before the cable is made; the
+            // device behind the cable creates it again once it listens.
+            const QString path = parser.value(logOption);
+            const bool existed = !path.isEmpty() && QFile::exists(path);
+            openLog(log, path);
             log.close();
+            if (!path.isEmpty() && !existed)
+                QFile::remove(path);
             QStringList passedOn{QStringLiteral("--reply-port"), QString::number(replyPort), QStringLiteral("--record"),
                                  parser.value(recordOption)};
             if (parser.isSet(logOption))
@@ -185,6 +190,9 @@ int main(int argc, char *argv[])
         QUdpSocket socket;
         if (!socket.bind(listen.address, listen.port))
             throw UsageError{QStringLiteral("cannot listen on %1: %2").arg(listen.text(), socket.errorString())};
+        // Opened once the socket is bound, so that a new log file says the device listens:
+        // whoever started it waits for the file, not for a time.
+        openLog(log, parser.value(logOption));
         quitOnStopSignals();
         say(QStringLiteral("listening on %1, replying to port %2").arg(listen.text()).arg(replyPort));
 

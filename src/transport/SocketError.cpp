@@ -5,7 +5,9 @@
 
 #ifdef Q_OS_WIN
 #include <winsock2.h>
-#include <mswsock.h> // SIO_UDP_CONNRESET
+// SIO_UDP_CONNRESET: the Windows SDK declares it in <mstcpip.h>, mingw-w64 in <mswsock.h>.
+#include <mstcpip.h>
+#include <mswsock.h>
 #else
 #include <sys/socket.h>
 #endif
