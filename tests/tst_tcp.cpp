@@ -39,6 +39,17 @@ class TcpTest : public QObject
         if (w.ui().CheckBox6->isChecked() != named)
             w.ui().CheckBox6->click();
     }
+    // Connects to the peer on the loopback in fixed or named mode, the log emptied first.
+    void connectOnLoopback(bool named)
+    {
+        const QString prefix = named ? QStringLiteral("127.0.0.1") : QString();
+        tcpMode(named);
+        w.ui().Edit2->setText("127.0.0.1");
+        w.ui().Button8->click();
+        w.ui().Button2->click();
+        QTRY_COMPARE_WITH_TIMEOUT(status(), prefix + (named ? " - Подключен" : "Подключен"), 5000);
+    }
+
     QStringList registry() const
     {
         QStringList names;
@@ -369,11 +380,9 @@ private slots:
         const QString prefix = named ? QStringLiteral("127.0.0.1") : QString();
         FakePeer peer;
         QVERIFY(peer.start("127.0.0.1:6022", false));
-        tcpMode(named);
-        w.ui().Edit2->setText("127.0.0.1");
-        w.ui().Button8->click();
-        w.ui().Button2->click();
-        QTRY_COMPARE_WITH_TIMEOUT(status(), prefix + (named ? " - Подключен" : "Подключен"), 5000);
+        connectOnLoopback(named);
+        if (QTest::currentTestFailed())
+            return;
         TcpClientSocket *client = named ? w.form->findNamedClient("Client127_0_0_1") : w.form->Client1;
         QVERIFY(client);
         auto *socket = client->findChild<QTcpSocket *>();
@@ -426,11 +435,9 @@ private slots:
         const QString prefix = named ? QStringLiteral("127.0.0.1") : QString();
         FakePeer peer;
         QVERIFY(peer.start("127.0.0.1:6022", false));
-        tcpMode(named);
-        w.ui().Edit2->setText("127.0.0.1");
-        w.ui().Button8->click();
-        w.ui().Button2->click();
-        QTRY_COMPARE_WITH_TIMEOUT(status(), prefix + (named ? " - Подключен" : "Подключен"), 5000);
+        connectOnLoopback(named);
+        if (QTest::currentTestFailed())
+            return;
         peer.command("sendpattern " + QByteArray::number(kBytes) + " 63");
         peer.command("closeflushed");
         QVERIFY(peer.waitFor("done closeflushed", 30000));
