@@ -8,7 +8,10 @@
 #                       the ZIP and the installer
 # make windows-install-check - installs the installer and unpacks the ZIP under Wine in an
 #                       isolated network namespace, starts the program from each, takes the
-#                       screenshots docs/*-windows.png, uninstalls and checks nothing is left
+#                       screenshots docs/*-windows.png, checks the firewall rules the installer
+#                       asks for (a stand-in netsh) and the history file written from the
+#                       Start menu by a user who may not write the install folder, uninstalls
+#                       and checks nothing is left
 # make check-windows  - builds as make windows does and runs every Windows test suite under Wine
 #                       in an isolated network namespace, with the Linux peers (README)
 # make bench-windows  - start-up and the listener's rate of the Windows build under Wine beside
