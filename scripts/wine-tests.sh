@@ -43,8 +43,9 @@ export TEST_NETNS_CHECKED_BY_RUNNER=1
 export FAKEDEVICE=$linux/tools/fakedevice FAKEPEER=$linux/tests/fakepeer
 # Under Wine every socket call goes through the Wine server: the random flood's 100,000
 # paced datagrams take about five minutes there, which is Qt Test's default limit for one
-# test function. The same test, with the same count, gets fifteen.
-export QTEST_FUNCTION_TIMEOUT=900000
+# test function, and over ten with two CPU-bound processes beside the run (measured). The
+# same test, with the same count, gets thirty: a limit for a hang, not for speed.
+export QTEST_FUNCTION_TIMEOUT=1800000
 
 suites=("$@")
 if [ ${#suites[@]} -eq 0 ]; then
@@ -60,13 +61,16 @@ for name in "${suites[@]}"; do
   rm -f "$out"
   t=$SECONDS
   set +e
-  (cd "$win/tests" && timeout 600 "$wine" "$exe" -o "$(z "$out"),txt" >"$win/wine-tests/$name.stdout" 2>&1)
+  # The suite's limit stays above Qt Test's limit for one function (QTEST_FUNCTION_TIMEOUT
+  # above), which on a busy machine the random flood's functions come near: a slow
+  # function then fails under its own name, and the suite is not killed with no totals.
+  (cd "$win/tests" && timeout 3600 "$wine" "$exe" -o "$(z "$out"),txt" >"$win/wine-tests/$name.stdout" 2>&1)
   status=$?
   set -e
   totals=$(sed -n 's/^Totals: \([0-9]*\) passed, \([0-9]*\) failed, \([0-9]*\) skipped.*/\1 \2 \3/p' "$out" 2>/dev/null)
   if [ -z "$totals" ]; then
     echo "wine-tests: $name ended with status $status and no totals:"
-    tail -20 "$out" "$win/wine-tests/$name.stdout" 2>/dev/null | sed 's/^/  /'
+    tail -n 20 "$out" "$win/wine-tests/$name.stdout" 2>/dev/null | sed 's/^/  /' || true
     failed=$((failed + 1))
     continue
   fi
