@@ -50,9 +50,6 @@ public:
         m_lastNs = t;
     }
 
-    double fixedNs() const { return m_fixedNs; }
-    double nsPerChar() const { return m_nsPerChar; }
-
 private:
     static constexpr double kMinNsPerChar = 1.0;
     double m_nsPerChar;

@@ -79,8 +79,6 @@ public:
         return !m_pendingReceived && m_pendingLog.isEmpty() && m_pendingFields.isEmpty() && !m_trimTimer.isActive();
     }
     qsizetype peakPendingChars() const { return m_peakPendingChars; }
-    // The characters the log's next piece may hold, on screen or hidden as it is now.
-    qsizetype logPieceChars() const;
     void resetPeakPendingChars() { m_peakPendingChars = pendingChars(); }
     LogBudget &logBudget() { return m_logBudget; }
 
@@ -98,6 +96,8 @@ private:
     void appendLine(QPlainTextEdit *view, const QString &text);
     void notePending();
     bool hasRoom() const;
+    // The characters the log's next piece may hold, on screen or hidden as it is now.
+    qsizetype logPieceChars() const;
     bool logPieceWaiting() const;
     bool inputGoesOn() const;
     void checkRoom();
