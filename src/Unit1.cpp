@@ -457,7 +457,7 @@ void TForm1::Button4Click(QObject *)
         UDPClient->setPort(integerOf(m_ui->Edit5));
         UDPServer->addBinding(bytesOf(m_ui->Edit15->text()));
         UDPServer->addBinding(QByteArray(), integerOf(m_ui->Edit5));
-        UDPServer->setActive(true);
+        activateListener();
     }
     if (m_ui->RadioButton_UDP->isChecked())
         UDPClient->send(QByteArray::fromStdString(exchange::getRequest()));
@@ -565,15 +565,22 @@ void TForm1::CheckBox1Click(QObject *)
     }
     UDPServer->addBinding(IdIPWatch1->currentLocalAddress());
     UDPServer->addBinding(QByteArray(), integerOf(m_ui->Edit3));
+    activateListener();
+}
+
+void TForm1::activateListener()
+{
+    // The listener's thread answers every datagram at once, naming the host the header shows.
+    UDPServer->setReply([host = stdBytesOf(m_ui->HostNameLabel->text())](const QByteArray &data) {
+        return QByteArray::fromStdString(exchange::echoReply(host, viewOf(data)));
+    });
     UDPServer->setActive(true);
 }
 
-void TForm1::UDPServerUDPRead(QObject *, const QByteArray &AData, UdpBinding &ABinding)
+// The datagram event: its answer has gone out from the binding that received it already.
+void TForm1::UDPServerUDPRead(QObject *, const QByteArray &AData, UdpBinding &)
 {
-    const std::string_view bytes = viewOf(AData);
-    m_views->appendToLog(showReceived(bytes));
-    const std::string reply = exchange::echoReply(stdBytesOf(m_platform.localHostName()), bytes);
-    ABinding.sendTo(QByteArray::fromStdString(reply), ABinding.peerAddress, ABinding.peerPort);
+    m_views->appendToLog(showReceived(viewOf(AData)));
 }
 
 // ---- sending text ---------------------------------------------------------------------

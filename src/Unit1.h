@@ -86,6 +86,7 @@ public:
     void Edit3Change(QObject *Sender);
     void CheckBox1Click(QObject *Sender);
     void UDPServerUDPRead(QObject *Sender, const QByteArray &AData, UdpBinding &ABinding);
+    void activateListener();
 
     // Sending text and TCP client connections.
     void Button1Click(QObject *Sender);

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "FakePlatform.h"
+#include "ReceivedViews.h"
 #include "Unit1.h"
+#include "transport/UdpListener.h"
 #include "ui_Unit1.h"
 
 #include <QTemporaryDir>
@@ -31,6 +33,9 @@ struct WindowFixture {
     }
     void destroy() { form.reset(); }
     Ui::TForm1 &ui() const { return *form->ui(); }
+    // Everything the listener took is in the views and fields. Its answers go out before
+    // that, from its own thread: a peer that has its answer waits for this before it looks.
+    bool listenerSettled() const { return form->UDPServer->idle() && form->receivedViews()->idle(); }
     void programmingMode(bool on)
     {
         if (ui().CheckBox3->isChecked() != on)

@@ -96,13 +96,16 @@ private slots:
                 ++shown;
                 expected << asShown(textOf(payload));
             }
-            // Paced: the window has read this one before the next goes out.
-            QCoreApplication::processEvents();
-            QCoreApplication::processEvents();
-            while (peer.hasPendingDatagrams()) {
-                peer.readDatagram(nullptr, 0);
-                ++echoes;
-            }
+            // Paced: a datagram the window shows is answered before the next goes out (the
+            // others wait in the socket for the listener to drop them).
+            QDeadlineTimer answered(5000);
+            do {
+                QCoreApplication::processEvents();
+                while (peer.hasPendingDatagrams()) {
+                    peer.readDatagram(nullptr, 0);
+                    ++echoes;
+                }
+            } while (echoes < shown && !answered.hasExpired());
         }
         QTRY_COMPARE_WITH_TIMEOUT(([&] {
                                       while (peer.hasPendingDatagrams()) {
@@ -112,6 +115,7 @@ private slots:
                                       return echoes;
                                   }()),
                                   shown, 5000);
+        QTRY_VERIFY(w.listenerSettled());
         QCOMPARE(w.platform.beeps, shown);
         QCOMPARE(w.ui().Memo2->toPlainText(), expected.join('\n'));
         QCOMPARE(w.ui().Memo1->toPlainText(), expected.last());
@@ -134,6 +138,7 @@ private slots:
         QVERIFY(peer.bind(QHostAddress::LocalHost, 0));
         peer.writeDatagram(kMarkup, QHostAddress("127.0.0.1"), 6022);
         QTRY_VERIFY(peer.hasPendingDatagrams());
+        QTRY_VERIFY(w.listenerSettled());
         QCOMPARE(w.ui().Memo1->toPlainText(), QString(kMarkup));
         QCOMPARE(w.ui().Memo2->document()->lastBlock().text(), QString(kMarkup));
         // Every label of the window, the status panels included, is plain text.

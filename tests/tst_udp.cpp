@@ -19,6 +19,10 @@
 namespace {
 
 // A peer on this side of the wire, bound to one of the window's own addresses.
+// The window the peers talk to. Its answers go out before it shows what it answered: a peer
+// that has its answers waits until the window has shown those datagrams too.
+const WindowFixture *g_window = nullptr;
+
 struct Peer {
     QUdpSocket socket;
     explicit Peer(const char *address = "127.0.0.1", quint16 port = 0)
@@ -31,12 +35,13 @@ struct Peer {
     bool waitFor(int count, int ms = 3000)
     {
         QDeadlineTimer deadline(ms);
-        while (received.size() < count && !deadline.hasExpired()) {
+        auto settled = [] { return !g_window || !g_window->form || g_window->listenerSettled(); };
+        while ((received.size() < count || !settled()) && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             while (socket.hasPendingDatagrams())
                 received << socket.receiveDatagram();
         }
-        return received.size() >= count;
+        return received.size() >= count && settled();
     }
     // Drains for a while: nothing more must arrive.
     int settle(int ms = 300)
@@ -62,6 +67,7 @@ class UdpTest : public QObject
         w.platform.hostName = "pc";
         w.platform.addresses = {"192.168.1.2", "127.0.0.1"};
         w.create();
+        g_window = &w;
     }
     void receptionOn()
     {

@@ -5,6 +5,7 @@
 #include "transport/SocketError.h"
 #include "transport/SystemSocketError.h"
 
+#include <QThread>
 #include <QUdpSocket>
 #include <QVariant>
 
@@ -13,28 +14,10 @@ quint16 UdpBinding::localPort() const
     return socket ? socket->localPort() : 0;
 }
 
-void UdpBinding::sendTo(const QByteArray &data, const QHostAddress &address, quint16 port)
-{
-    if (!socket)
-        throw AppError(socketerror::text(QAbstractSocket::UnsupportedSocketOperationError));
-    socketerror::clearSystemError();
-    const qint64 sent = socket->writeDatagram(data, address, port);
-    if (sent == data.size())
-        return;
-    const auto systemError = socketerror::lastSystemError();
-    if (sent >= 0)
-        throw AppError(QString::fromLatin1(socketerror::kNotAllBytesSent));
-    if (socket->error() == QAbstractSocket::DatagramTooLargeError)
-        throw AppError(QString::fromLatin1(socketerror::kPackageTooBig));
-    // Qt calls most failed sends a network error; the system says which.
-    if (socket->error() == QAbstractSocket::NetworkError && systemError)
-        throw AppError(socketerror::text(*systemError));
-    throw AppError(socketerror::text(socket->error()));
-}
-
 UdpListener::UdpListener(QObject *parent) : QObject(parent)
 {
-    m_buffer.resize(64 * 1024); // more than UDP carries
+    m_frameTimer.setSingleShot(true);
+    connect(&m_frameTimer, &QTimer::timeout, this, &UdpListener::handOver);
 }
 
 UdpListener::~UdpListener()
@@ -62,6 +45,8 @@ void UdpListener::setActive(bool active)
     if (!active) {
         closeAll();
         m_active = false;
+        // What the thread took before it stopped is shown and logged.
+        handOver();
         return;
     }
     for (auto it = m_bindings.begin(); it != m_bindings.end(); ++it) {
@@ -71,10 +56,15 @@ void UdpListener::setActive(bool active)
             // Nothing of a failed attempt stays open, and the binding that cannot be opened
             // is dropped so that the next attempt, after the user fixed the field, can work.
             closeAll();
+            for (Waiting &waiting : m_waiting) {
+                if (waiting.binding == it->get())
+                    waiting.binding = nullptr;
+            }
             m_bindings.erase(it);
             throw;
         }
     }
+    startReceiving();
     m_active = true;
 }
 
@@ -103,58 +93,110 @@ void UdpListener::open(UdpBinding &binding)
     socketerror::ignorePortUnreachable(socket->socketDescriptor());
     // Room for bursts while the window is busy; the system caps it at its own limit.
     socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, QVariant(int(kSocketBufferBytes)));
-    UdpBinding *target = &binding;
-    connect(socket.get(), &QUdpSocket::readyRead, this, [this, target] { readPending(target, true); });
     binding.socket = std::move(socket);
+}
+
+void UdpListener::startReceiving()
+{
+    std::vector<qintptr> descriptors;
+    m_receiving.clear();
+    for (auto &binding : m_bindings) {
+        // The receive thread reads the socket from now on. A socket in no thread has no
+        // notifier that could wake the window's thread for a datagram.
+        binding->socket->moveToThread(nullptr);
+        descriptors.push_back(binding->socket->socketDescriptor());
+        m_receiving.push_back(binding.get());
+    }
+    m_thread = std::make_unique<ReceiveThread>(std::move(descriptors), kBufferSize, kHeldLimitBytes, m_reply,
+                                               [this] { handOverSoon(); });
+    m_thread->setRoom(!m_mayTake || m_mayTake());
+}
+
+void UdpListener::stopReceiving()
+{
+    if (!m_thread)
+        return;
+    m_thread->stop();
+    takeOver();
+    for (Waiting &waiting : m_waiting)
+        waiting.held = false;
+    m_thread.reset();
+}
+
+// The receive thread has taken datagrams; runs on that thread.
+void UdpListener::handOverSoon()
+{
+    QMetaObject::invokeMethod(this, &UdpListener::handOver, Qt::QueuedConnection);
+}
+
+void UdpListener::takeOver()
+{
+    if (!m_thread)
+        return;
+    std::deque<TakenDatagram> taken;
+    m_thread->takeOver(taken);
+    for (TakenDatagram &datagram : taken) {
+        UdpBinding *binding = m_receiving.at(static_cast<size_t>(datagram.socket));
+        m_waiting.push_back({std::move(datagram), binding, true});
+    }
 }
 
 void UdpListener::takeWaiting()
 {
-    for (auto &binding : m_bindings) {
-        if (binding->socket && binding->socket->hasPendingDatagrams())
-            readPending(binding.get(), false);
-    }
+    takeOver();
+    m_sinceHandOver.invalidate();
+    handOver();
 }
 
-void UdpListener::readPending(UdpBinding *binding, bool notified)
+void UdpListener::handOver()
 {
-    // A bounded batch per turn keeps the window painting and answering clicks during a
-    // flood; the socket notifier fires again while datagrams are waiting, once one has
-    // been read. A datagram left unread silences it until takeWaiting.
-    bool moreWaiting = true;
-    for (int n = 0; n < kReadBatch; ++n) {
-        QUdpSocket *socket = binding->socket.get();
-        // The notifier has just said a datagram waits: ask the socket only after the first.
-        if (!socket || ((n > 0 || !notified) && !socket->hasPendingDatagrams())) {
-            moreWaiting = false;
+    // Once a frame at most: the views take a frame's datagrams in one update.
+    if (m_thread && m_sinceHandOver.isValid() && m_sinceHandOver.elapsed() < kHandOverMs) {
+        if (!m_frameTimer.isActive())
+            m_frameTimer.start(int(kHandOverMs - m_sinceHandOver.elapsed()));
+        return;
+    }
+    m_frameTimer.stop();
+    takeOver();
+    if (m_waiting.empty())
+        return;
+    m_sinceHandOver.start();
+    bool room = true;
+    while (!m_waiting.empty()) {
+        if (m_mayTake && !m_mayTake()) {
+            room = false;
             break;
         }
-        if (m_mayTake && !m_mayTake())
-            break;
-        QHostAddress peer;
-        quint16 peerPort = 0;
-        // Room for any datagram: one longer than the receive buffer is told by its own size
-        // and dropped whole, never shown truncated, whatever a system says of a datagram cut
-        // short (Wine reports it as 0 bytes). This spares a separate peek at every size.
-        const qint64 got = socket->readDatagram(m_buffer.data(), m_buffer.size(), &peer, &peerPort);
-        if (got < 0 || got > kBufferSize)
-            continue;
-        binding->peerAddress = peer;
-        binding->peerPort = peerPort;
+        Waiting waiting = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        if (waiting.held && m_thread)
+            m_thread->handedOn(waiting.datagram);
+        UdpBinding dropped;
+        UdpBinding &binding = waiting.binding ? *waiting.binding : dropped;
+        binding.peerAddress = waiting.datagram.peerAddress;
+        binding.peerPort = waiting.datagram.peerPort;
         if (!m_handler)
             continue;
         try {
-            m_handler(QByteArray(m_buffer.constData(), got), *binding);
+            m_handler(waiting.datagram.data, binding);
         } catch (...) {
             // Whatever handling one datagram raises is dropped; the next one is handled.
         }
     }
+    if (m_thread)
+        m_thread->setRoom(room);
     if (m_batchDone)
-        m_batchDone(moreWaiting);
+        m_batchDone(!idle());
 }
 
 void UdpListener::closeAll()
 {
-    for (auto &binding : m_bindings)
+    stopReceiving();
+    for (auto &binding : m_bindings) {
+        // A socket the receive thread read is in no thread; the window's thread takes it
+        // back to close it.
+        if (binding->socket && !binding->socket->thread())
+            binding->socket->moveToThread(QThread::currentThread());
         binding->socket.reset();
+    }
 }
