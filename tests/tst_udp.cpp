@@ -10,11 +10,15 @@
 #include "transport/UdpListener.h"
 
 #include <QNetworkDatagram>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QUdpSocket>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -48,6 +52,48 @@ struct Peer {
     {
         waitFor(1 << 30, ms);
         return received.size();
+    }
+};
+
+// A peer flooding the listener from a thread of its own with numbered datagrams ("seq N"),
+// reading the answers as they come, until it is told to stop.
+struct Flood {
+    std::atomic<bool> stop{false};
+    std::atomic<int> sent{0};
+    QList<int> answered; // the numbers answered, as they came; read after finish()
+    std::thread thread;
+
+    explicit Flood(quint16 port)
+    {
+        thread = std::thread([this, port] {
+            QUdpSocket socket;
+            if (!socket.bind(QHostAddress::LocalHost, 0))
+                return;
+            socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 << 20);
+            auto drain = [&] {
+                while (socket.hasPendingDatagrams()) {
+                    const QByteArray answer = socket.receiveDatagram().data();
+                    const qsizetype at = answer.indexOf("\"seq ");
+                    answered << (at < 0 ? -1 : answer.mid(at + 5).chopped(1).toInt());
+                }
+            };
+            while (!stop.load()) {
+                if (socket.writeDatagram("seq " + QByteArray::number(sent.load()), QHostAddress::LocalHost, port) > 0)
+                    ++sent;
+                drain();
+            }
+            // Answers still on their way.
+            QDeadlineTimer quiet(200);
+            while (!quiet.hasExpired()) {
+                drain();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    void finish()
+    {
+        stop.store(true);
+        thread.join();
     }
 };
 
@@ -304,6 +350,57 @@ private slots:
         Peer peer;
         peer.socket.writeDatagram("again", QHostAddress("127.0.0.1"), 6022);
         QVERIFY(peer.waitFor(1));
+    }
+
+    // Switched off while a flood arrives, the listener stops at once and answers nothing
+    // more; every datagram it took before is shown and logged, in order.
+    void switchedOffDuringAFlood_data()
+    {
+        QTest::addColumn<bool>("closeWindow");
+        QTest::newRow("CheckBox1 unticked") << false;
+        QTest::newRow("window closed") << true;
+    }
+    void switchedOffDuringAFlood()
+    {
+        QFETCH(bool, closeWindow);
+        QRandomGenerator random(20261213);
+        for (int round = 0; round < 16; ++round) {
+            if (!w.form)
+                startWindow();
+            w.ui().Button8->click(); // an empty log
+            receptionOn();
+            Flood flood(6022);
+            QTest::qWait(static_cast<int>(random.bounded(40)));
+            QElapsedTimer took;
+            took.start();
+            if (closeWindow)
+                w.destroy();
+            else
+                w.ui().CheckBox1->click();
+            const qint64 ms = took.elapsed();
+            const int sentBefore = flood.sent.load();
+            QTest::qWait(20); // the flood goes on
+            flood.finish();
+            // The thread waits up to a second for a datagram; switching off wakes it.
+            QVERIFY2(ms < 500, qPrintable(QString("switching off took %1 ms").arg(ms)));
+            for (const int number : std::as_const(flood.answered))
+                QVERIFY2(number >= 0 && number < sentBefore, qPrintable(QString("answered %1 of %2 sent before").arg(number).arg(sentBefore)));
+            if (closeWindow)
+                continue;
+            QVERIFY(!w.form->UDPServer->isActive());
+            QTRY_VERIFY(w.listenerSettled());
+            QList<int> logged;
+            const QString log = w.ui().Memo2->toPlainText();
+            for (const QString &line : log.split('\n', Qt::SkipEmptyParts)) {
+                QVERIFY2(line.startsWith("seq "), qPrintable(line));
+                logged << line.mid(4).toInt();
+                QVERIFY(logged.size() == 1 || logged.last() > logged[logged.size() - 2]);
+            }
+            for (const int number : std::as_const(flood.answered))
+                QVERIFY2(std::binary_search(logged.begin(), logged.end(), number), qPrintable(QString::number(number)));
+            if (!logged.isEmpty())
+                QCOMPARE(w.ui().Memo1->toPlainText(), QString("seq %1").arg(logged.last()));
+        }
     }
 
     void aFailedBindIsDroppedSoTheUserCanRetry()
