@@ -146,6 +146,9 @@ void UdpListener::takeWaiting()
     takeOver();
     m_sinceHandOver.invalidate();
     handOver();
+    // The views had no room when the thread last asked, and have now: it takes again.
+    if (m_thread && m_waiting.empty())
+        m_thread->setRoom(true);
 }
 
 void UdpListener::handOver()
