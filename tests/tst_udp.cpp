@@ -59,7 +59,7 @@ struct Peer {
 // reading the answers as they come, until it is told to stop.
 struct Flood {
     std::atomic<bool> stop{false};
-    std::atomic<int> sent{0};
+    std::atomic<int> sent{0}; // numbers handed to the system so far (a send may fail)
     QList<int> answered; // the numbers answered, as they came; read after finish()
     std::thread thread;
 
@@ -78,8 +78,8 @@ struct Flood {
                 }
             };
             while (!stop.load()) {
-                if (socket.writeDatagram("seq " + QByteArray::number(sent.load()), QHostAddress::LocalHost, port) > 0)
-                    ++sent;
+                // Counted before it goes: whoever reads the count knows every number sent so far.
+                socket.writeDatagram("seq " + QByteArray::number(sent++), QHostAddress::LocalHost, port);
                 drain();
             }
             // Answers still on their way.
