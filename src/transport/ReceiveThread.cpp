@@ -208,16 +208,10 @@ void ReceiveThread::takeOver(std::deque<TakenDatagram> &into)
     m_readyPosted = false;
 }
 
-void ReceiveThread::handedOn(const TakenDatagram &datagram)
-{
-    m_held.fetch_sub(costOf(datagram));
-}
-
-void ReceiveThread::setRoom(bool room)
+void ReceiveThread::roomMade()
 {
     std::lock_guard lock(m_mutex);
-    m_room.store(room);
-    if (m_waitingForRoom && mayTake()) {
+    if (m_waitingForRoom && m_held.load() <= m_heldLimit / 2) {
         m_waitingForRoom = false;
         wake();
     }
@@ -225,7 +219,7 @@ void ReceiveThread::setRoom(bool room)
 
 bool ReceiveThread::mayTake() const
 {
-    return m_room.load() && m_held.load() < m_heldLimit && !m_stop.load();
+    return m_held.load() < m_heldLimit && !m_stop.load();
 }
 
 void ReceiveThread::flush(std::vector<TakenDatagram> &batch)

@@ -4,9 +4,10 @@
 // says when it has handed datagrams on to the views (handedOn). The window's thread never
 // makes it wait: a stall there (a layout, a repaint, a message box) delays nobody's answer.
 //
-// What it keeps is bounded: it takes from the system only while the window's thread says
-// the views have room (setRoom) and less than heldLimit bytes wait for the window's thread;
-// otherwise the datagrams wait in the sockets, as they would for any receiver.
+// What it keeps is bounded: it takes from the system only while less than heldLimit bytes
+// wait for the window's thread, which hands them on as the views have room; otherwise the
+// datagrams wait in the sockets, as they would for any receiver, until the window's thread
+// has handed on half of what was kept.
 #pragma once
 
 #include <QByteArray>
@@ -49,10 +50,10 @@ public:
 
     // The window's thread: appends everything taken since the last call, oldest first.
     void takeOver(std::deque<TakenDatagram> &into);
-    // The window's thread has handed these datagrams on; their bytes no longer count.
-    void handedOn(const TakenDatagram &datagram);
-    // Whether the views take more; a yes wakes the thread if it waits for room.
-    void setRoom(bool room);
+    // The window's thread has handed this datagram on; its bytes no longer count.
+    void handedOn(const TakenDatagram &datagram) { m_held.fetch_sub(costOf(datagram)); }
+    // After handing on: wakes the thread if it waits for room and half of it is free.
+    void roomMade();
     // Nothing taken is still waiting for the window's thread to hand it on.
     bool nothingHeld() const { return m_held.load() == 0; }
 
@@ -79,7 +80,6 @@ private:
     void wake();
 
     std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_room{true};
     std::atomic<qsizetype> m_held{0};
 
     std::mutex m_mutex; // guards what follows

@@ -109,7 +109,6 @@ void UdpListener::startReceiving()
     }
     m_thread = std::make_unique<ReceiveThread>(std::move(descriptors), kBufferSize, kHeldLimitBytes, m_reply,
                                                [this] { handOverSoon(); });
-    m_thread->setRoom(!m_mayTake || m_mayTake());
 }
 
 void UdpListener::stopReceiving()
@@ -146,9 +145,6 @@ void UdpListener::takeWaiting()
     takeOver();
     m_sinceHandOver.invalidate();
     handOver();
-    // The views had no room when the thread last asked, and have now: it takes again.
-    if (m_thread && m_waiting.empty())
-        m_thread->setRoom(true);
 }
 
 void UdpListener::handOver()
@@ -164,12 +160,11 @@ void UdpListener::handOver()
     if (m_waiting.empty())
         return;
     m_sinceHandOver.start();
-    bool room = true;
     while (!m_waiting.empty()) {
-        if (m_mayTake && !m_mayTake()) {
-            room = false;
+        // The rest waits for room in the views (takeWaiting); the thread keeps taking
+        // until it holds its limit.
+        if (m_mayTake && !m_mayTake())
             break;
-        }
         Waiting waiting = std::move(m_waiting.front());
         m_waiting.pop_front();
         if (waiting.held && m_thread)
@@ -187,7 +182,7 @@ void UdpListener::handOver()
         }
     }
     if (m_thread)
-        m_thread->setRoom(room);
+        m_thread->roomMade();
     if (m_batchDone)
         m_batchDone(!idle());
 }

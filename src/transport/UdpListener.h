@@ -59,11 +59,12 @@ public:
     // Runs after each batch of datagrams handed over in one turn of the event loop, so that
     // views can take the whole batch in one update; tells whether more datagrams wait.
     void setBatchDone(std::function<void(bool moreWaiting)> batchDone) { m_batchDone = std::move(batchDone); }
-    // Asked before each datagram is handed over: no keeps it, and stops the receive thread
-    // taking more from the system (where a flood overflows the sockets' buffers, as for any
-    // UDP receiver) until takeWaiting is called.
+    // Asked before each datagram is handed over: no keeps it, and those after it, until
+    // takeWaiting is called. Meanwhile the receive thread takes on until it holds
+    // kHeldLimitBytes; then datagrams wait in the sockets' buffers (where a flood overflows,
+    // as for any UDP receiver).
     void setMayTake(std::function<bool()> mayTake) { m_mayTake = std::move(mayTake); }
-    // The views have room again: hands over what waits and lets the receive thread take.
+    // The views have room again: hands over what waits.
     void takeWaiting();
     // Builds the answer to each datagram. It runs on the receive thread, so it may use only
     // what it holds itself. Taken at activation.
