@@ -36,8 +36,12 @@ public:
     // About 60 frames a second.
     static constexpr int kFrameMs = 16;
     // What the log takes in one turn of the event loop at most: this many lines, and as many
-    // characters as its PieceSizer allows (at most PieceSizer::kMaxChars).
-    static constexpr qsizetype kLogPieceLines = 256;
+    // characters as its PieceSizer allows (at most PieceSizer::kMaxChars). The sizer, which
+    // measures what pieces of the lines now coming cost, is what bounds a turn; the count of
+    // lines only keeps a piece of very short lines from costing more than it knows. Fewer
+    // lines a piece would cap the log at so many lines a turn: at 256, 50,000 short datagrams
+    // a second on screen were more than the log took in.
+    static constexpr qsizetype kLogPieceLines = 4096;
     // The bound on text on its way to the views, in characters. Receivers stop taking more
     // from the system kTakeReserveChars below it: room for the receive that follows a yes,
     // and for what a TCP client has read ahead when the user closes it (all of which is shown).
