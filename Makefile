@@ -49,9 +49,12 @@ build-tsan: deps
 	@scripts/build.sh --target thread_suites -- $(TSAN_BUILD) $(JOBS) \
 	  -DCMAKE_BUILD_TYPE=Debug '-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1' -DSANITIZE=thread $(WERROR)
 
-# A report fails its suite. GCC 12's thread sanitizer cannot lay out its shadow memory when
-# the kernel randomises mappings with more than 28 bits: there the suites run without it.
-TSAN_OPTIONS_TEST = halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan.supp
+# A report fails its suite: the suite runs to its end and exits with 66. Halting at the report
+# instead would leave the fake device it started running, holding the device's address for
+# the next suites and the run's output open until CTest's timeout. GCC 12's thread sanitizer
+# cannot lay out its shadow memory when the kernel randomises mappings with more than 28
+# bits: there the suites run without it.
+TSAN_OPTIONS_TEST = halt_on_error=0:exitcode=66:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan.supp
 TSAN_SETARCH = $(shell [ "$$(cat /proc/sys/vm/mmap_rnd_bits 2>/dev/null || echo 28)" -le 28 ] || \
                  echo setarch $$(uname -m) --addr-no-randomize)
 
