@@ -8,6 +8,7 @@
 #                                      Wine (make windows, make check-windows)
 set -euo pipefail
 
+# g++ brings the sanitizers' runtimes (libasan8, libubsan1, libtsan2) through its libgcc-dev.
 packages=(cmake make g++ qt6-base-dev qt6-base-dev-tools libgl-dev iproute2 util-linux
           xvfb xauth imagemagick clang libclang-rt-14-dev fonts-dejavu-core fonts-dejavu-extra
           fonts-liberation2)
