@@ -34,7 +34,7 @@
 // --log-max-seconds 110, --cpu-rates 1000,10000, --cpu-seconds 5, --cpu-repeats 5,
 // --cpu-placements free,same,apart, --overload-seconds 3, --budget-mb (the default budget), --budget-lines 1500000,
 // --input-seconds 3 (per loginput run), --near-budget 1 (0: loginput starts from an empty log),
-// --latency-rate 50000, --latency-seconds 3 (per latency run), --latency-repeats 1,
+// --latency-rate 50000, --latency-seconds 3 (per latency run), --latency-repeats 3,
 // --spin-us 0 (the sender spins that long before each send instead of sleeping),
 // --tools DIR (where flooder and bare_echo live).
 //
@@ -88,7 +88,7 @@ struct Options {
     bool nearBudget = true;
     long long latencyRate = 50000;
     double latencySeconds = 3;
-    int latencyRepeats = 1;
+    int latencyRepeats = 3;
     int spinUs = 0;
     QString tools;
 };
@@ -756,6 +756,16 @@ void latencyMode(const Options &o)
                         QStringLiteral("_vs_bare_ratio"),
                     bareP99 > 0 ? median(*target, "rtt_p99_us") / bareP99 : 0, "", 2);
     }
+    // A sender that could not keep its pace sent bursts: the machine was busy elsewhere.
+    double late = 0;
+    for (const Target &target : targets) {
+        for (const Figures &run : target.runs)
+            late = std::max(late, run.at("late_p99_us"));
+    }
+    if (late > 200)
+        note(QStringLiteral("the sender's sends were up to %1 us late (p99 of a run): the machine was busy, and "
+                            "these figures carry its noise")
+                 .arg(late, 0, 'f', 0));
     if (!window.platform.errors.isEmpty())
         note(QStringLiteral("the window reported %1 errors, the first: %2")
                  .arg(window.platform.errors.size())

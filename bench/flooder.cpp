@@ -18,7 +18,10 @@
 // is matched to it. The round trip ends when the echo reaches this socket (the kernel's
 // receive time stamp), so how soon this process gets round to reading it does not count.
 // Between sends it sleeps until the next one is due, with the kernel's timer slack at its
-// least; with --spin-us U it sleeps only until U µs before and spins the rest.
+// least (about half a core at 50,000/s); with --spin-us U it sleeps only until U µs before
+// and spins the rest. On two CPUs spinning takes the CPU the echo needs, and the scheduler
+// then holds the spinner back: 10 µs of spin at 50,000/s made sends later (median 1.3 ms
+// late against 10-20 µs) and the bare loop's p99 several times worse.
 #include "Isolation.h"
 
 #include <QCoreApplication>

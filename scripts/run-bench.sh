@@ -4,7 +4,7 @@
 # Diagnostics go to stderr. The window is measured twice: offscreen (its own work), then
 # painted by a real X server (Xvfb), as a user sees it; those figures start with "window_",
 # except the echo latency's, measured painted only and named for it (bench_listener.cpp).
-# Every run is bounded in time: about seven minutes in all.
+# Every run is bounded in time: seven to eight minutes in all on a quiet machine.
 #
 #   scripts/run-bench.sh BUILD_DIR [bench_listener options...]
 #
