@@ -17,7 +17,7 @@
 # make check-windows  - builds as make windows does and runs every Windows test suite under Wine
 #                       in an isolated network namespace, with the Linux peers (README)
 # make bench-windows  - start-up and the listener's rate of the Windows build under Wine beside
-#                       the Linux build's (a baseline)
+#                       the Linux build's, and the rate of a bare echo loop on each
 # make install-check  - installs the .deb, starts the program from its menu entry under Xvfb in an
 #                       isolated network namespace, removes the package and checks nothing is left
 BUILD      ?= build
@@ -97,11 +97,12 @@ install-check: package
 fuzz: deps
 	@scripts/fuzz.sh
 
-# Start-up and the listener's rate of the Windows build under Wine beside the Linux build's.
+# Start-up and the listener's rate of the Windows build under Wine beside the Linux build's,
+# each beside a bare echo loop's rate.
 bench-windows: deps
 	@scripts/install-deps.sh windows
 	@scripts/build-windows.sh $(WIN_BUILD) $(JOBS) $(WERROR)
-	@scripts/build.sh --target bench_startup bench_listener_rate -- $(BUILD) $(JOBS) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR)
+	@scripts/build.sh --target bench_startup bench_listener_rate bare_echo -- $(BUILD) $(JOBS) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WERROR)
 	@scripts/run-tests.sh --command $(WIN_BUILD) $(CURDIR)/scripts/bench-windows.sh \
 	  $(CURDIR)/$(WIN_BUILD) $(CURDIR)/$(BUILD) "$$(scripts/build-qt-windows.sh 2>/dev/null | tail -1)"
 

@@ -42,11 +42,16 @@ inline bool realWindow()
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
+// One "name: value unit" line, the name as given.
+inline void printFigure(const QString &name, double value, const char *unit, int decimals = 0)
+{
+    std::printf("%s: %.*f%s%s\n", qPrintable(name), decimals, value, *unit ? " " : "", unit);
+    std::fflush(stdout);
+}
+
 inline void figure(const QString &name, double value, const char *unit, int decimals = 0)
 {
-    const QString shown = realWindow() ? QStringLiteral("window_") + name : name;
-    std::printf("%s: %.*f%s%s\n", qPrintable(shown), decimals, value, *unit ? " " : "", unit);
-    std::fflush(stdout);
+    printFigure(realWindow() ? QStringLiteral("window_") + name : name, value, unit, decimals);
 }
 
 inline void note(const QString &text)

@@ -3,8 +3,9 @@
 // echoed. Separate flooder processes load it over the loopback; figures go to stdout as
 // "name: value unit" lines.
 //
-//   bench_listener --mode flood   throughput and loss against a bare echo server, tick gaps
-//                                 of a 10 ms timer during the flood, loss at a paced rate
+//   bench_listener --mode flood   throughput and loss against a bare echo server (a peer that
+//                                 keeps 32 datagrams in flight), tick gaps of a 10 ms timer
+//                                 during the flood, loss at a paced rate
 //   bench_listener --mode log     cost per line and resident memory as the log grows
 //   bench_listener --mode cpu     the window's CPU at paced rates, against a bare echo loop's
 //                                 CPU at the same rates
@@ -17,15 +18,24 @@
 //                                 75-byte and of 8192-byte datagrams, a key into it every 100 ms:
 //                                 the longest turn of the event loop; and 8192-byte lines with
 //                                 no key
+//   bench_listener --mode latency the round trip from a datagram's send to its echo at a paced
+//                                 rate, the log hidden and on screen, against the bare echo loop
 //
 // Under a real X server (QT_QPA_PLATFORM=xcb) the window is painted as a user sees it, on
-// the "Work Socket" tab; figures are then prefixed "window_".
-// Options (all "--name value"): --port 6022, --bare-port 6023, --count 200000, --window 128,
+// the "Work Socket" tab; figures are then prefixed "window_". The latency figures are the
+// painted window's by definition: under a real X server they keep their plain names
+// (echo_p99_us_50k_log_hidden, bare_echo_p99_us_50k, ...), offscreen they are prefixed
+// "offscreen_".
+// Options (all "--name value"): --port 6022, --bare-port 6023, --count 200000, --window 128
+// (datagrams in flight when a mode fills the log at full rate), --flood-window 32 (in flight
+// in flood mode's full-rate runs, the window's and the bare loop's),
 // --max-seconds 15 (per full-rate run), --paced-fraction 0.8, --paced-rate R (absolute,
 // overrides the fraction), --paced-seconds 5, --log-lines 10000,100000,1000000,
 // --log-max-seconds 110, --cpu-rates 1000,10000, --cpu-seconds 5, --cpu-repeats 5,
 // --cpu-placements free,same,apart, --overload-seconds 3, --budget-mb (the default budget), --budget-lines 1500000,
 // --input-seconds 3 (per loginput run), --near-budget 1 (0: loginput starts from an empty log),
+// --latency-rate 50000, --latency-seconds 3 (per latency run), --latency-repeats 3,
+// --spin-us 0 (the sender spins that long before each send instead of sleeping),
 // --tools DIR (where flooder and bare_echo live).
 //
 // CPU placements: "free" leaves the window, the bare loop and the flooder to the scheduler
@@ -60,6 +70,7 @@ struct Options {
     quint16 barePort = 6023;
     long long count = 200000;
     long long window = 128;
+    long long floodWindow = 32;
     double maxSeconds = 15;
     double pacedFraction = 0.8;
     double pacedRate = 0;
@@ -75,6 +86,10 @@ struct Options {
     long long budgetLines = 1500000;
     double inputSeconds = 3;
     bool nearBudget = true;
+    long long latencyRate = 50000;
+    double latencySeconds = 3;
+    int latencyRepeats = 3;
+    int spinUs = 0;
     QString tools;
 };
 
@@ -102,6 +117,8 @@ Options parse(const QStringList &args)
             o.count = value.toLongLong();
         else if (name == QLatin1String("--window"))
             o.window = value.toLongLong();
+        else if (name == QLatin1String("--flood-window"))
+            o.floodWindow = value.toLongLong();
         else if (name == QLatin1String("--max-seconds"))
             o.maxSeconds = value.toDouble();
         else if (name == QLatin1String("--paced-fraction"))
@@ -132,19 +149,29 @@ Options parse(const QStringList &args)
             o.inputSeconds = value.toDouble();
         else if (name == QLatin1String("--near-budget"))
             o.nearBudget = value.toInt() != 0;
+        else if (name == QLatin1String("--latency-rate"))
+            o.latencyRate = value.toLongLong();
+        else if (name == QLatin1String("--latency-seconds"))
+            o.latencySeconds = value.toDouble();
+        else if (name == QLatin1String("--latency-repeats"))
+            o.latencyRepeats = value.toInt();
+        else if (name == QLatin1String("--spin-us"))
+            o.spinUs = value.toInt();
         else if (name == QLatin1String("--tools"))
             o.tools = value;
         else
             return false;
         return true;
     });
-    const QStringList modes = {"flood", "log", "cpu", "overload", "budget", "loginput"};
+    const QStringList modes = {"flood", "log", "cpu", "overload", "budget", "loginput", "latency"};
     if (!modes.contains(o.mode))
         fail(QStringLiteral("--mode is one of ") + modes.join(QStringLiteral(", ")));
     if (o.logLines.empty() || o.logLines.front() <= 0)
         fail(QStringLiteral("--log-lines needs positive counts"));
     if (o.cpuRates.empty() || o.cpuRates.front() <= 0 || o.cpuRepeats <= 0)
         fail(QStringLiteral("--cpu-rates needs positive rates, --cpu-repeats a positive count"));
+    if (o.latencyRate <= 0 || o.latencySeconds <= 0 || o.latencyRepeats <= 0)
+        fail(QStringLiteral("--latency-rate, --latency-seconds and --latency-repeats must be positive"));
     for (const QString &placement : o.cpuPlacements) {
         if (placement != QLatin1String("free") && placement != QLatin1String("same") && placement != QLatin1String("apart"))
             fail(QStringLiteral("--cpu-placements lists free, same and apart"));
@@ -224,13 +251,15 @@ QStringList fullRate(const Options &o, quint16 port, const char *payload, long l
             QStringLiteral("--max-seconds"), QString::number(seconds)};
 }
 
-// The yardstick: a bare echo loop on the loopback, at --bare-port. With ticks, a 10 ms
-// timer ticks in it too, as in the window's thread.
+// The yardstick: a bare echo loop on the loopback, at --bare-port, with a receive buffer
+// as large as the listener's. With ticks, a 10 ms timer ticks in it too, as in the
+// window's thread.
 void startBareEcho(const Options &o, QProcess &bare, bool ticks = false)
 {
     bare.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QStringList args = {QStringLiteral("--port"), QString::number(o.barePort), QStringLiteral("--lifetime"),
-                        QStringLiteral("600")};
+    QStringList args = {QStringLiteral("--port"),     QString::number(o.barePort),
+                        QStringLiteral("--lifetime"), QStringLiteral("600"),
+                        QStringLiteral("--buffer"),   QString::number(UdpListener::kSocketBufferBytes)};
     // Ticking, it takes a bounded batch per turn as the window does, or no tick could come
     // between two datagrams of a flood.
     if (ticks)
@@ -262,8 +291,12 @@ void stopBareEcho(QProcess &bare)
         bare.kill();
 }
 
-void floodMode(const Options &o)
+void floodMode(const Options &options)
 {
+    // The full-rate runs keep as many datagrams in flight as a peer that waits for its
+    // echoes does (bench_listener_rate's keeps 32), not as many as fill a log fastest.
+    Options o = options;
+    o.window = options.floodWindow;
     BenchWindow window;
     window.openListening(o.port);
 
@@ -643,6 +676,102 @@ void logInputMode(const Options &o)
     }
 }
 
+// A paced flood that times every round trip, at the latency rate for the latency time.
+QStringList latencyRun(const Options &o, quint16 port)
+{
+    return {QStringLiteral("--port"), QString::number(port), QStringLiteral("--payload"), QStringLiteral("record"),
+            QStringLiteral("--count"), QString::number(std::llround(o.latencyRate * o.latencySeconds)),
+            QStringLiteral("--rate"), QString::number(o.latencyRate), QStringLiteral("--max-seconds"),
+            QString::number(o.latencySeconds), QStringLiteral("--latency"), QStringLiteral("1"),
+            QStringLiteral("--spin-us"), QString::number(o.spinUs)};
+}
+
+// The round trip of each 75-byte datagram sent at an even pace to the bare echo loop, to
+// the window with its log hidden behind another tab and to the window with its log on
+// screen, in turn: send to the echo's arrival at the sender, p50 and p99 (the median of
+// the repeats), and the datagrams that got no echo. Painted by a real X server this is
+// what a peer of the user's sees; the names are those of that case (see the top).
+void latencyMode(const Options &o)
+{
+    BenchWindow window;
+    window.openListening(o.port);
+    QProcess bare;
+    startBareEcho(o, bare);
+    const QString rate = label(o.latencyRate);
+    struct Target {
+        const char *what;
+        QString name; // of its figures, %1 for the statistic
+        QWidget *tab; // in front while it runs; none: the bare loop
+        std::vector<Figures> runs;
+    };
+    Target targets[] = {
+        {"bare echo loop", QStringLiteral("bare_echo_%1_us_") + rate, nullptr, {}},
+        {"log hidden", QStringLiteral("echo_%1_us_") + rate + QStringLiteral("_log_hidden"), window.ui().TabSheet2, {}},
+        {"log shown", QStringLiteral("echo_%1_us_") + rate + QStringLiteral("_log_shown"), window.ui().TabSheet3, {}}};
+    for (int repeat = 0; repeat < o.latencyRepeats; ++repeat) {
+        for (Target &target : targets) {
+            window.showTab(target.tab ? target.tab : window.ui().TabSheet2);
+            window.clearLog();
+            window.platform.beeps = 0;
+            Figures run = runFlooder(o, latencyRun(o, target.tab ? o.port : o.barePort), o.latencySeconds);
+            if (target.tab) {
+                waitUntilSettled(window, 300, 30000);
+                run["taken"] = window.platform.beeps;
+            }
+            note(QStringLiteral("%1 run %2: %3 sent, %4 echoed%5; round trip p50 %6 us, p99 %7 us, p99.9 %8 us, "
+                                "max %9 us; p99 to the sender's read %10 us; sends late p99 %11 us; sender CPU %12 %")
+                     .arg(QString::fromLatin1(target.what))
+                     .arg(repeat + 1)
+                     .arg(run.at("sent"))
+                     .arg(run.at("echoed"))
+                     .arg(target.tab ? QStringLiteral(", %1 taken").arg(run.at("taken")) : QString())
+                     .arg(run.at("rtt_p50_us"), 0, 'f', 1)
+                     .arg(run.at("rtt_p99_us"), 0, 'f', 1)
+                     .arg(run.at("rtt_p999_us"), 0, 'f', 1)
+                     .arg(run.at("rtt_max_us"), 0, 'f', 1)
+                     .arg(run.at("read_rtt_p99_us"), 0, 'f', 1)
+                     .arg(run.at("late_p99_us"), 0, 'f', 1)
+                     .arg(100.0 * run.at("cpu_s") / o.latencySeconds, 0, 'f', 0));
+            target.runs.push_back(std::move(run));
+        }
+    }
+    stopBareEcho(bare);
+
+    const auto median = [](const Target &target, const char *figure) {
+        std::vector<double> values;
+        for (const Figures &run : target.runs)
+            values.push_back(run.at(figure));
+        return percentile(values, 0.5);
+    };
+    const QString prefix = realWindow() ? QString() : QStringLiteral("offscreen_");
+    for (const Target &target : targets) {
+        printFigure(prefix + target.name.arg(QStringLiteral("p99")), median(target, "rtt_p99_us"), "us", 1);
+        printFigure(prefix + target.name.arg(QStringLiteral("p50")), median(target, "rtt_p50_us"), "us", 1);
+        printFigure(prefix + QString(target.name).replace(QStringLiteral("%1_us"), QStringLiteral("loss")),
+                    median(target, "loss"), "datagrams");
+    }
+    const double bareP99 = median(targets[0], "rtt_p99_us");
+    for (const Target *target : {&targets[1], &targets[2]}) {
+        printFigure(prefix + QString(target->name).replace(QStringLiteral("%1_us"), QStringLiteral("p99")) +
+                        QStringLiteral("_vs_bare_ratio"),
+                    bareP99 > 0 ? median(*target, "rtt_p99_us") / bareP99 : 0, "", 2);
+    }
+    // A sender that could not keep its pace sent bursts: the machine was busy elsewhere.
+    double late = 0;
+    for (const Target &target : targets) {
+        for (const Figures &run : target.runs)
+            late = std::max(late, run.at("late_p99_us"));
+    }
+    if (late > 200)
+        note(QStringLiteral("the sender's sends were up to %1 us late (p99 of a run): the machine was busy, and "
+                            "these figures carry its noise")
+                 .arg(late, 0, 'f', 0));
+    if (!window.platform.errors.isEmpty())
+        note(QStringLiteral("the window reported %1 errors, the first: %2")
+                 .arg(window.platform.errors.size())
+                 .arg(window.platform.errors.first()));
+}
+
 QStringList pacedRun(quint16 port, long long rate, double seconds)
 {
     return {QStringLiteral("--port"), QString::number(port), QStringLiteral("--payload"), QStringLiteral("record"),
@@ -755,6 +884,8 @@ int main(int argc, char *argv[])
         budgetMode(o);
     else if (o.mode == QLatin1String("loginput"))
         logInputMode(o);
+    else if (o.mode == QLatin1String("latency"))
+        latencyMode(o);
     else
         cpuMode(o);
     return 0;

@@ -3,7 +3,12 @@
 // datagrams in flight and counts the echoes. The window's own platform services are fakes:
 // this is the socket path and the views, not message boxes.
 //
-//   bench_listener_rate [COUNT]      prints "listener_datagrams_per_s: N /s"
+//   bench_listener_rate [COUNT]             prints "listener_datagrams_per_s: N /s"
+//   bench_listener_rate COUNT PORT          the same peer against an echo loop already
+//                                           listening at 127.0.0.1:PORT, no window: prints
+//                                           "echo_datagrams_per_s: N /s"
+//   bench_listener_rate --serve SECONDS     the window alone, listening at its default port
+//                                           for a peer in another process; prints "ready"
 #include "FakePlatform.h"
 #include "Unit1.h"
 #include "ui_Unit1.h"
@@ -15,32 +20,59 @@
 #include <QUdpSocket>
 
 #include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr quint16 kListenerPort = 6022; // the window's default
+
+struct Window {
+    FakePlatform platform;
+    QTemporaryDir dir;
+    std::unique_ptr<TForm1> form;
+
+    bool open()
+    {
+        form = std::make_unique<TForm1>(platform, dir.filePath(QStringLiteral("iphist.dat")));
+        form->show();
+        form->ui()->CheckBox1->click();
+        if (platform.errors.isEmpty())
+            return true;
+        std::fprintf(stderr, "bench_listener_rate: %s\n", qPrintable(platform.errors.join(' ')));
+        return false;
+    }
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
-    const int total = argc > 1 ? QByteArray(argv[1]).toInt() : 20000;
-    const int inFlight = 32;
-
-    FakePlatform platform;
-    QTemporaryDir dir;
-    TForm1 form(platform, dir.filePath(QStringLiteral("iphist.dat")));
-    form.show();
-    form.ui()->CheckBox1->click();
-    if (!platform.errors.isEmpty()) {
-        std::fprintf(stderr, "bench_listener_rate: %s\n", qPrintable(platform.errors.join(' ')));
-        return 1;
+    Window window;
+    if (argc > 2 && QByteArray(argv[1]) == "--serve") {
+        if (!window.open())
+            return 1;
+        QTimer::singleShot(QByteArray(argv[2]).toInt() * 1000, &application, &QCoreApplication::quit);
+        std::printf("ready\n");
+        std::fflush(stdout);
+        return application.exec();
     }
+    const int total = argc > 1 ? QByteArray(argv[1]).toInt() : 20000;
+    const quint16 echoPort = argc > 2 ? static_cast<quint16>(QByteArray(argv[2]).toUInt()) : 0;
+    const int inFlight = 32;
+    if (echoPort == 0 && !window.open())
+        return 1;
 
     QUdpSocket peer;
     peer.bind(QHostAddress::LocalHost, 0);
     peer.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1 << 20);
     const QHostAddress listener(QStringLiteral("127.0.0.1"));
+    const quint16 port = echoPort ? echoPort : kListenerPort;
     int sent = 0;
     int echoed = 0;
     auto sendMore = [&] {
         for (; sent < total && sent - echoed < inFlight; ++sent)
-            peer.writeDatagram("datagram " + QByteArray::number(sent), listener, 6022);
+            peer.writeDatagram("datagram " + QByteArray::number(sent), listener, port);
     };
     QElapsedTimer clock;
     QObject::connect(&peer, &QUdpSocket::readyRead, [&] {
@@ -60,7 +92,7 @@ int main(int argc, char *argv[])
     const double seconds = clock.nsecsElapsed() / 1e9;
     if (echoed < total)
         std::fprintf(stderr, "bench_listener_rate: %d of %d echoes came back\n", echoed, total);
-    std::printf("listener_datagrams_per_s: %.0f /s\n", echoed / seconds);
+    std::printf("%s_datagrams_per_s: %.0f /s\n", echoPort ? "echo" : "listener", echoed / seconds);
     std::fflush(stdout);
     return echoed < total ? 1 : 0;
 }

@@ -2,7 +2,7 @@
 // back. Prints its figures as "name: value" lines on stdout for the program that started it.
 //
 //   flooder --port P [--payload record|text|large] [--count N] [--window W] [--max-seconds S]
-//           [--rate R] [--blind 1] [--drain-ms D] [--stall-ms T]
+//           [--rate R [--latency 1 [--spin-us U]]] [--blind 1] [--drain-ms D] [--stall-ms T]
 //
 // Without --rate it keeps at most W datagrams in flight without an echo, so the figure is
 // the receiver's throughput rather than how fast a socket buffer overflows. With --rate it
@@ -11,6 +11,17 @@
 // With --blind 1 it sends as fast as the socket takes them, whatever comes back: the overload
 // a receiver meets from a fast local sender. "large" is a payload of 8192 bytes, the largest
 // the listener takes. Every loop stops by itself after N datagrams or S seconds.
+//
+// With --rate R and --latency 1 it times every round trip: each datagram carries its number
+// in the payload (in place of the record's last three MAC octets, or the last eight bytes of
+// another payload), its send time is kept, and the echo, which carries the payload back,
+// is matched to it. The round trip ends when the echo reaches this socket (the kernel's
+// receive time stamp), so how soon this process gets round to reading it does not count.
+// Between sends it sleeps until the next one is due, with the kernel's timer slack at its
+// least (about half a core at 50,000/s); with --spin-us U it sleeps only until U µs before
+// and spins the rest. On two CPUs spinning takes the CPU the echo needs, and the scheduler
+// then holds the spinner back: 10 µs of spin at 50,000/s made sends later (median 1.3 ms
+// late against 10-20 µs) and the bare loop's p99 several times worse.
 #include "Isolation.h"
 
 #include <QCoreApplication>
@@ -19,12 +30,21 @@
 #include <QUdpSocket>
 #include <QVariant>
 
+#include <algorithm>
 #include <chrono>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
-#include <poll.h> // ppoll: the benchmarks run on Linux only
+#include <vector>
+#include <poll.h> // ppoll, and the POSIX calls below: the benchmarks run on Linux only
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <time.h>
 
 namespace {
 
@@ -53,6 +73,8 @@ struct Options {
     long long window = 256;
     double maxSeconds = 20;
     double rate = 0;
+    bool latency = false;
+    int spinUs = 0;
     bool blind = false;
     int drainMs = 500;
     int stallMs = 200;
@@ -88,6 +110,10 @@ Options parse(const QStringList &args)
             o.maxSeconds = value.toDouble();
         else if (name == QLatin1String("--rate"))
             o.rate = value.toDouble();
+        else if (name == QLatin1String("--latency"))
+            o.latency = value.toInt() != 0;
+        else if (name == QLatin1String("--spin-us"))
+            o.spinUs = value.toInt();
         else if (name == QLatin1String("--blind"))
             o.blind = value.toInt() != 0;
         else if (name == QLatin1String("--drain-ms"))
@@ -99,6 +125,8 @@ Options parse(const QStringList &args)
     }
     if (o.count <= 0 || o.window <= 0 || o.maxSeconds <= 0 || o.port == 0)
         usage("count, window, max-seconds and port must be positive");
+    if (o.latency && (o.rate <= 0 || o.payload.size() < 9))
+        usage("--latency needs --rate and a payload of 9 bytes or more");
     return o;
 }
 
@@ -210,6 +238,184 @@ void paced(QUdpSocket &socket, const Options &o, Tally &tally, char *buffer, qin
     }
 }
 
+// Wall-clock time in ns: the clock of the kernel's receive time stamps.
+long long realtimeNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_REALTIME, &t);
+    return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+void sleepUntil(long long ns)
+{
+    const timespec t{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    while (clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+    }
+}
+
+// The datagram's number goes where the payload's last eight bytes before its final one are
+// ("24-18-02" in the record), as three hex octets, so a record stays a record.
+constexpr qsizetype kStampFromEnd = 9;
+constexpr long long kMaxStamp = 1 << 24;
+
+void stamp(QByteArray &payload, long long number)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%02X-%02X-%02X", static_cast<unsigned>(number >> 16) & 0xff,
+                  static_cast<unsigned>(number >> 8) & 0xff, static_cast<unsigned>(number) & 0xff);
+    std::memcpy(payload.data() + payload.size() - kStampFromEnd, text, 8);
+}
+
+// The number an echo carries back, or -1: the echo ends with the payload and a quote.
+long long stampOf(const char *echo, qsizetype size, qsizetype payloadSize)
+{
+    if (size < payloadSize + 13 || std::memcmp(echo, "Replied from", 12) != 0 || echo[size - 1] != '"')
+        return -1;
+    const char *text = echo + size - 1 - kStampFromEnd;
+    long long number = 0;
+    for (int i = 0; i < 8; ++i) {
+        if (i % 3 == 2) {
+            if (text[i] != '-')
+                return -1;
+            continue;
+        }
+        const char c = text[i];
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0)
+            return -1;
+        number = number * 16 + digit;
+    }
+    return number;
+}
+
+struct RoundTrips {
+    std::vector<long long> sentNs;  // per datagram number; -1: not sent
+    std::vector<char> answered;
+    std::vector<double> us;         // send to the echo's arrival in this socket
+    std::vector<double> readUs;     // send to this process reading it
+    std::vector<double> lateUs;     // send time past the datagram's due time
+    long long duplicates = 0;
+};
+
+// Reads every echo waiting, without blocking, and matches each to its datagram.
+void readTimedEchoes(int fd, const Options &o, Tally &tally, RoundTrips &trips, char *buffer, qint64 size)
+{
+    for (;;) {
+        iovec data{buffer, static_cast<size_t>(size)};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+        msghdr message{};
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t got = ::recvmsg(fd, &message, MSG_DONTWAIT);
+        if (got < 0)
+            return;
+        const long long readNs = realtimeNs();
+        long long arrivedNs = readNs;
+        for (cmsghdr *c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+                timespec t{};
+                std::memcpy(&t, CMSG_DATA(c), sizeof t);
+                arrivedNs = t.tv_sec * 1000000000LL + t.tv_nsec;
+            }
+        }
+        tally.lastEcho = Clock::now();
+        const long long number = stampOf(buffer, got, o.payload.size());
+        if (number < 0 || number >= static_cast<long long>(trips.sentNs.size()) || trips.sentNs[number] < 0) {
+            ++tally.badEchoes;
+            continue;
+        }
+        if (trips.answered[number]) {
+            ++trips.duplicates;
+            continue;
+        }
+        trips.answered[number] = 1;
+        ++tally.echoed;
+        trips.us.push_back((arrivedNs - trips.sentNs[number]) / 1e3);
+        trips.readUs.push_back((readNs - trips.sentNs[number]) / 1e3);
+    }
+}
+
+void timed(QUdpSocket &socket, const Options &o, Tally &tally, RoundTrips &trips, char *buffer, qint64 size)
+{
+    const long long total = std::min<long long>(o.count, static_cast<long long>(o.rate * o.maxSeconds));
+    if (total > kMaxStamp)
+        usage("--latency numbers at most 16,777,216 datagrams");
+    const int fd = static_cast<int>(socket.socketDescriptor());
+    const int on = 1;
+    if (::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) != 0)
+        usage("no receive time stamps on the socket");
+    // The default slack of 50 µs would bunch sends due every 20 µs.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    trips.sentNs.assign(total, -1);
+    trips.answered.assign(total, 0);
+    trips.us.reserve(total);
+    trips.readUs.reserve(total);
+    trips.lateUs.reserve(total);
+    QByteArray payload = o.payload;
+    const long long startNs = realtimeNs() + 1000000;
+    const auto due = [&](long long k) { return startNs + static_cast<long long>(k * 1e9 / o.rate); };
+    const long long spinNs = o.spinUs * 1000LL;
+    for (long long k = 0; k < total;) {
+        const long long dueNs = due(k);
+        long long now = realtimeNs();
+        if (now < dueNs - spinNs)
+            sleepUntil(dueNs - spinNs);
+        while ((now = realtimeNs()) < dueNs) {
+        }
+        stamp(payload, k);
+        const long long sentNs = realtimeNs();
+        if (socket.writeDatagram(payload, o.host, o.port) == payload.size()) {
+            trips.sentNs[k] = sentNs;
+            trips.lateUs.push_back((sentNs - dueNs) / 1e3);
+            if (tally.sent++ == 0)
+                tally.firstSend = Clock::now();
+            ++k;
+        } else {
+            ++tally.sendFailures;
+        }
+        readTimedEchoes(fd, o, tally, trips, buffer, size);
+    }
+    // The stragglers, until all are in or none came for the drain time.
+    auto quietSince = Clock::now();
+    const auto hardEnd = Clock::now() + std::chrono::seconds(10);
+    while (tally.echoed < tally.sent && Clock::now() - quietSince < std::chrono::milliseconds(o.drainMs)
+           && Clock::now() < hardEnd) {
+        pollfd echoes{fd, POLLIN, 0};
+        ::poll(&echoes, 1, 20);
+        const long long before = tally.echoed;
+        readTimedEchoes(fd, o, tally, trips, buffer, size);
+        if (tally.echoed != before)
+            quietSince = Clock::now();
+    }
+}
+
+double percentileOf(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t rank = static_cast<size_t>(std::ceil(p * values.size()));
+    return values[std::min(values.size() - 1, rank == 0 ? 0 : rank - 1)];
+}
+
+void printRoundTrips(const RoundTrips &trips)
+{
+    std::printf("rtt_p50_us: %.1f\n", percentileOf(trips.us, 0.5));
+    std::printf("rtt_p99_us: %.1f\n", percentileOf(trips.us, 0.99));
+    std::printf("rtt_p999_us: %.1f\n", percentileOf(trips.us, 0.999));
+    std::printf("rtt_max_us: %.1f\n", percentileOf(trips.us, 1.0));
+    std::printf("read_rtt_p99_us: %.1f\n", percentileOf(trips.readUs, 0.99));
+    std::printf("late_p50_us: %.1f\n", percentileOf(trips.lateUs, 0.5));
+    std::printf("late_p99_us: %.1f\n", percentileOf(trips.lateUs, 0.99));
+    std::printf("duplicates: %lld\n", trips.duplicates);
+    rusage own{};
+    getrusage(RUSAGE_SELF, &own);
+    std::printf("cpu_s: %.3f\n",
+                own.ru_utime.tv_sec + own.ru_stime.tv_sec + (own.ru_utime.tv_usec + own.ru_stime.tv_usec) / 1e6);
+}
+
 void blind(QUdpSocket &socket, const Options &o, Tally &tally, char *buffer, qint64 size)
 {
     const auto start = Clock::now();
@@ -256,7 +462,10 @@ int main(int argc, char *argv[])
 
     QByteArray buffer(65536, '\0');
     Tally tally;
-    if (o.blind)
+    RoundTrips trips;
+    if (o.latency)
+        timed(socket, o, tally, trips, buffer.data(), buffer.size());
+    else if (o.blind)
         blind(socket, o, tally, buffer.data(), buffer.size());
     else if (o.rate > 0)
         paced(socket, o, tally, buffer.data(), buffer.size());
@@ -272,6 +481,8 @@ int main(int argc, char *argv[])
     std::printf("bad_echoes: %lld\n", tally.badEchoes);
     std::printf("stalls: %lld\n", tally.stalls);
     std::printf("send_failures: %lld\n", tally.sendFailures);
+    if (o.latency)
+        printRoundTrips(trips);
     std::fflush(stdout);
     return 0;
 }

@@ -2,15 +2,17 @@
 # Runs the benchmark programs of one build directory inside a fresh network namespace that
 # holds nothing but the loopback, and prints their figures as "name: value unit" lines.
 # Diagnostics go to stderr. The window is measured twice: offscreen (its own work), then
-# painted by a real X server (Xvfb), as a user sees it; those figures start with "window_".
-# Every run is bounded in time: six to seven minutes in all.
+# painted by a real X server (Xvfb), as a user sees it; those figures start with "window_",
+# except the echo latency's, measured painted only and named for it (bench_listener.cpp).
+# Every run is bounded in time: seven to eight minutes in all on a quiet machine.
 #
 #   scripts/run-bench.sh BUILD_DIR [bench_listener options...]
 #
 # Extra options go to both bench_listener runs (for a quick look, e.g.
 # "--count 20000 --log-lines 10000,100000 --max-seconds 5"). Options that start with
 # "--mode M" run bench_listener in that mode only, offscreen and then painted (e.g.
-# "--mode loginput"). STARTUP_RUNS (default 7) sets how many start-ups the median is taken over.
+# "--mode loginput"; "--mode latency" prints the offscreen run's figures prefixed
+# "offscreen_"). STARTUP_RUNS (default 7) sets how many start-ups the median is taken over.
 set -euo pipefail
 
 build=$(cd "$1" && pwd); shift
@@ -96,9 +98,10 @@ echo "  [first paint over $runs runs: ${paint[*]} ms]" >&2
 echo "startup_median: $(median "${paint[@]}") ms"
 echo "startup_show_median: $(median "${show[@]}") ms"
 
-echo "# the painted window: CPU at paced rates, listener path, input into the log, TCP stream" >&2
+echo "# the painted window: CPU at paced rates, listener path, echo latency, input into the log, TCP stream" >&2
 window "$bin/bench_listener" --mode cpu
 window "$bin/bench_listener" --mode flood "$@"
+window "$bin/bench_listener" --mode latency "$@"
 window "$bin/bench_listener" --mode overload "$@"
 window "$bin/bench_listener" --mode loginput "$@"
 window "$bin/bench_tcp" --tab work
