@@ -18,6 +18,7 @@ UdpListener::UdpListener(QObject *parent) : QObject(parent)
 {
     m_frameTimer.setSingleShot(true);
     connect(&m_frameTimer, &QTimer::timeout, this, &UdpListener::handOver);
+    connect(this, &UdpListener::taken, this, &UdpListener::handOver, Qt::QueuedConnection);
 }
 
 UdpListener::~UdpListener()
@@ -125,7 +126,7 @@ void UdpListener::stopReceiving()
 // The receive thread has taken datagrams; runs on that thread.
 void UdpListener::handOverSoon()
 {
-    QMetaObject::invokeMethod(this, &UdpListener::handOver, Qt::QueuedConnection);
+    emit taken();
 }
 
 void UdpListener::takeOver()

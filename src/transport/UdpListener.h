@@ -84,6 +84,11 @@ public:
     // list; it returns once nothing more is answered, and hands over what was taken.
     void setActive(bool active);
 
+signals:
+    // The receive thread has taken datagrams: emitted on that thread, handled (queued) on
+    // the window's.
+    void taken();
+
 private:
     struct Waiting {
         TakenDatagram datagram;
