@@ -21,8 +21,6 @@ namespace {
 constexpr int kWaitMs = 1000;
 // Without a wake socket: how often stop and room are looked at.
 constexpr int kWaitMsUnwoken = 10;
-// Datagrams taken from one binding before the thread turns to the others.
-constexpr int kRound = 256;
 
 #ifdef Q_OS_WIN
 using Descriptor = SOCKET;
@@ -159,9 +157,9 @@ void drainWake(qintptr d)
 
 } // namespace
 
-ReceiveThread::ReceiveThread(std::vector<qintptr> descriptors, qint64 maxDatagram, qsizetype heldLimit, Reply reply,
-                             Ready ready)
-    : m_descriptors(std::move(descriptors)), m_maxDatagram(maxDatagram), m_heldLimit(heldLimit),
+ReceiveThread::ReceiveThread(std::vector<qintptr> descriptors, qint64 maxDatagram, int round, qsizetype heldLimit,
+                             Reply reply, Ready ready)
+    : m_descriptors(std::move(descriptors)), m_maxDatagram(maxDatagram), m_round(round), m_heldLimit(heldLimit),
       m_reply(std::move(reply)), m_ready(std::move(ready))
 {
     for (const qintptr d : m_descriptors)
@@ -285,7 +283,7 @@ void ReceiveThread::run()
         for (size_t i = 0; i < m_descriptors.size() && !m_stop.load(); ++i) {
             if (fds[i].revents == 0)
                 continue;
-            for (int n = 0; n < kRound && mayTake(); ++n) {
+            for (int n = 0; n < m_round && mayTake(); ++n) {
                 sockaddr_storage from{};
                 const qint64 got = receiveOne(m_descriptors[i], buffer.data(), buffer.size(), from);
                 if (got < 0)

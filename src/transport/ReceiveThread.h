@@ -36,8 +36,9 @@ public:
     // before; it may only post something to the window's thread.
     using Ready = std::function<void()>;
 
-    // Datagrams longer than maxDatagram are dropped whole. Starts at once.
-    ReceiveThread(std::vector<qintptr> descriptors, qint64 maxDatagram, qsizetype heldLimit, Reply reply,
+    // Datagrams longer than maxDatagram are dropped whole; round datagrams at most are taken
+    // from one socket before the thread turns to the others. Starts at once.
+    ReceiveThread(std::vector<qintptr> descriptors, qint64 maxDatagram, int round, qsizetype heldLimit, Reply reply,
                   Ready ready);
     // Stops it, as stop() does.
     ~ReceiveThread();
@@ -68,6 +69,7 @@ private:
 
     std::vector<qintptr> m_descriptors;
     qint64 m_maxDatagram;
+    int m_round;
     qsizetype m_heldLimit;
     Reply m_reply;
     Ready m_ready;

@@ -108,8 +108,8 @@ void UdpListener::startReceiving()
         descriptors.push_back(binding->socket->socketDescriptor());
         m_receiving.push_back(binding.get());
     }
-    m_thread = std::make_unique<ReceiveThread>(std::move(descriptors), kBufferSize, kHeldLimitBytes, m_reply,
-                                               [this] { handOverSoon(); });
+    m_thread = std::make_unique<ReceiveThread>(std::move(descriptors), kBufferSize, kReadBatch, kHeldLimitBytes,
+                                               m_reply, [this] { handOverSoon(); });
 }
 
 void UdpListener::stopReceiving()
