@@ -23,6 +23,7 @@
 // then holds the spinner back: 10 µs of spin at 50,000/s made sends later (median 1.3 ms
 // late against 10-20 µs) and the bare loop's p99 several times worse.
 #include "Isolation.h"
+#include "TickRecorder.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -31,9 +32,8 @@
 #include <QVariant>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
-#include <cmath>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -391,24 +391,15 @@ void timed(QUdpSocket &socket, const Options &o, Tally &tally, RoundTrips &trips
     }
 }
 
-double percentileOf(std::vector<double> values, double p)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t rank = static_cast<size_t>(std::ceil(p * values.size()));
-    return values[std::min(values.size() - 1, rank == 0 ? 0 : rank - 1)];
-}
-
 void printRoundTrips(const RoundTrips &trips)
 {
-    std::printf("rtt_p50_us: %.1f\n", percentileOf(trips.us, 0.5));
-    std::printf("rtt_p99_us: %.1f\n", percentileOf(trips.us, 0.99));
-    std::printf("rtt_p999_us: %.1f\n", percentileOf(trips.us, 0.999));
-    std::printf("rtt_max_us: %.1f\n", percentileOf(trips.us, 1.0));
-    std::printf("read_rtt_p99_us: %.1f\n", percentileOf(trips.readUs, 0.99));
-    std::printf("late_p50_us: %.1f\n", percentileOf(trips.lateUs, 0.5));
-    std::printf("late_p99_us: %.1f\n", percentileOf(trips.lateUs, 0.99));
+    std::printf("rtt_p50_us: %.1f\n", percentile(trips.us, 0.5));
+    std::printf("rtt_p99_us: %.1f\n", percentile(trips.us, 0.99));
+    std::printf("rtt_p999_us: %.1f\n", percentile(trips.us, 0.999));
+    std::printf("rtt_max_us: %.1f\n", percentile(trips.us, 1.0));
+    std::printf("read_rtt_p99_us: %.1f\n", percentile(trips.readUs, 0.99));
+    std::printf("late_p50_us: %.1f\n", percentile(trips.lateUs, 0.5));
+    std::printf("late_p99_us: %.1f\n", percentile(trips.lateUs, 0.99));
     std::printf("duplicates: %lld\n", trips.duplicates);
     rusage own{};
     getrusage(RUSAGE_SELF, &own);
