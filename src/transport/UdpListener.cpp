@@ -3,7 +3,6 @@
 #include "platform/AppError.h"
 #include "transport/Ipv4Text.h"
 #include "transport/SocketError.h"
-#include "transport/SystemSocketError.h"
 
 #include <QThread>
 #include <QUdpSocket>
