@@ -197,13 +197,15 @@ void ReceiveThread::wake()
 #endif
 }
 
-void ReceiveThread::takeOver(std::deque<TakenDatagram> &into)
+bool ReceiveThread::takeOver(std::deque<TakenDatagram> &into)
 {
     std::lock_guard lock(m_mutex);
+    const bool any = !m_queue.empty();
     for (auto &datagram : m_queue)
         into.push_back(std::move(datagram));
     m_queue.clear();
-    m_readyPosted = false;
+    m_readyPosted = any;
+    return any;
 }
 
 void ReceiveThread::roomMade()

@@ -49,8 +49,12 @@ public:
     // is still there for takeOver.
     void stop();
 
-    // The window's thread: appends everything taken since the last call, oldest first.
-    void takeOver(std::deque<TakenDatagram> &into);
+    // The window's thread: appends everything taken since the last call, oldest first, and
+    // says whether there was any. While there was, the thread does not tell it (ready) of
+    // what it takes next: the window's thread comes back for it on its own, once a frame,
+    // so that a steady stream never wakes it from here. Once there was none, the next
+    // datagram taken is told again.
+    bool takeOver(std::deque<TakenDatagram> &into);
     // The window's thread has handed this datagram on; its bytes no longer count.
     void handedOn(const TakenDatagram &datagram) { m_held.fetch_sub(costOf(datagram)); }
     // After handing on: wakes the thread if it waits for room and half of it is free.

@@ -16,7 +16,11 @@ quint16 UdpBinding::localPort() const
 UdpListener::UdpListener(QObject *parent) : QObject(parent)
 {
     m_frameTimer.setSingleShot(true);
-    connect(&m_frameTimer, &QTimer::timeout, this, &UdpListener::handOver);
+    // The frame timer is only ever set for the next frame: when it fires, that frame has come.
+    connect(&m_frameTimer, &QTimer::timeout, this, [this] {
+        m_sinceHandOver.invalidate();
+        handOver();
+    });
     connect(this, &UdpListener::taken, this, &UdpListener::handOver, Qt::QueuedConnection);
 }
 
@@ -133,11 +137,15 @@ void UdpListener::takeOver()
     if (!m_thread)
         return;
     std::deque<TakenDatagram> taken;
-    m_thread->takeOver(taken);
+    if (!m_thread->takeOver(taken))
+        return;
     for (TakenDatagram &datagram : taken) {
         UdpBinding *binding = m_receiving.at(static_cast<size_t>(datagram.socket));
         m_waiting.push_back({std::move(datagram), binding, true});
     }
+    // More may follow, and the thread does not say so now: come back in a frame for it.
+    if (!m_frameTimer.isActive())
+        m_frameTimer.start(kHandOverMs);
 }
 
 void UdpListener::takeWaiting()
