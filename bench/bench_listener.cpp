@@ -36,6 +36,7 @@
 // --input-seconds 3 (per loginput run), --near-budget 1 (0: loginput starts from an empty log),
 // --latency-rate 50000, --latency-seconds 3 (per latency run), --latency-repeats 3,
 // --spin-us 0 (the sender spins that long before each send instead of sleeping),
+// --suffix S (appended to the latency figures' names, e.g. "_normal_priority"),
 // --tools DIR (where flooder and bare_echo live).
 //
 // CPU placements: "free" leaves the window, the bare loop and the flooder to the scheduler
@@ -90,6 +91,7 @@ struct Options {
     double latencySeconds = 3;
     int latencyRepeats = 3;
     int spinUs = 0;
+    QString suffix;
     QString tools;
 };
 
@@ -157,6 +159,8 @@ Options parse(const QStringList &args)
             o.latencyRepeats = value.toInt();
         else if (name == QLatin1String("--spin-us"))
             o.spinUs = value.toInt();
+        else if (name == QLatin1String("--suffix"))
+            o.suffix = value;
         else if (name == QLatin1String("--tools"))
             o.tools = value;
         else
@@ -676,6 +680,19 @@ void logInputMode(const Options &o)
     }
 }
 
+// Whether the system let the listener's receive thread run before the window's thread:
+// any thread of this process with a real-time policy is that one.
+QString receivePriority()
+{
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        const pid_t tid = static_cast<pid_t>(std::atoi(entry.path().filename().c_str()));
+        const int policy = ::sched_getscheduler(tid);
+        if (policy == SCHED_RR || policy == SCHED_FIFO)
+            return QStringLiteral("the receive thread runs at real-time priority");
+    }
+    return QStringLiteral("the receive thread runs at normal priority: the system allowed no more");
+}
+
 // A paced flood that times every round trip, at the latency rate for the latency time.
 QStringList latencyRun(const Options &o, quint16 port)
 {
@@ -695,6 +712,7 @@ void latencyMode(const Options &o)
 {
     BenchWindow window;
     window.openListening(o.port);
+    note(receivePriority());
     QProcess bare;
     startBareEcho(o, bare);
     const QString rate = label(o.latencyRate);
@@ -719,7 +737,8 @@ void latencyMode(const Options &o)
                 run["taken"] = window.platform.beeps;
             }
             note(QStringLiteral("%1 run %2: %3 sent, %4 echoed%5; round trip p50 %6 us, p99 %7 us, p99.9 %8 us, "
-                                "max %9 us; p99 to the sender's read %10 us; sends late p99 %11 us; sender CPU %12 %")
+                                "max %9 us; p99 to the sender's read %10 us; sends late p99 %11 us; send call p99 %12 us, p99.9 %13 us; "
+                                "sender CPU %14 %")
                      .arg(QString::fromLatin1(target.what))
                      .arg(repeat + 1)
                      .arg(run.at("sent"))
@@ -731,6 +750,8 @@ void latencyMode(const Options &o)
                      .arg(run.at("rtt_max_us"), 0, 'f', 1)
                      .arg(run.at("read_rtt_p99_us"), 0, 'f', 1)
                      .arg(run.at("late_p99_us"), 0, 'f', 1)
+                     .arg(run.at("send_call_p99_us"), 0, 'f', 1)
+                     .arg(run.at("send_call_p999_us"), 0, 'f', 1)
                      .arg(100.0 * run.at("cpu_s") / o.latencySeconds, 0, 'f', 0));
             target.runs.push_back(std::move(run));
         }
@@ -745,15 +766,15 @@ void latencyMode(const Options &o)
     };
     const QString prefix = realWindow() ? QString() : QStringLiteral("offscreen_");
     for (const Target &target : targets) {
-        printFigure(prefix + target.name.arg(QStringLiteral("p99")), median(target, "rtt_p99_us"), "us", 1);
-        printFigure(prefix + target.name.arg(QStringLiteral("p50")), median(target, "rtt_p50_us"), "us", 1);
-        printFigure(prefix + QString(target.name).replace(QStringLiteral("%1_us"), QStringLiteral("loss")),
+        printFigure(prefix + target.name.arg(QStringLiteral("p99")) + o.suffix, median(target, "rtt_p99_us"), "us", 1);
+        printFigure(prefix + target.name.arg(QStringLiteral("p50")) + o.suffix, median(target, "rtt_p50_us"), "us", 1);
+        printFigure(prefix + QString(target.name).replace(QStringLiteral("%1_us"), QStringLiteral("loss")) + o.suffix,
                     median(target, "loss"), "datagrams");
     }
     const double bareP99 = median(targets[0], "rtt_p99_us");
     for (const Target *target : {&targets[1], &targets[2]}) {
         printFigure(prefix + QString(target->name).replace(QStringLiteral("%1_us"), QStringLiteral("p99")) +
-                        QStringLiteral("_vs_bare_ratio"),
+                        QStringLiteral("_vs_bare_ratio") + o.suffix,
                     bareP99 > 0 ? median(*target, "rtt_p99_us") / bareP99 : 0, "", 2);
     }
     // A sender that could not keep its pace sent bursts: the machine was busy elsewhere.

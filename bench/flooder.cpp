@@ -294,6 +294,7 @@ struct RoundTrips {
     std::vector<double> us;         // send to the echo's arrival in this socket
     std::vector<double> readUs;     // send to this process reading it
     std::vector<double> lateUs;     // send time past the datagram's due time
+    std::vector<double> callUs;     // how long the send call took
     long long duplicates = 0;
 };
 
@@ -353,6 +354,7 @@ void timed(QUdpSocket &socket, const Options &o, Tally &tally, RoundTrips &trips
     trips.us.reserve(total);
     trips.readUs.reserve(total);
     trips.lateUs.reserve(total);
+    trips.callUs.reserve(total);
     QByteArray payload = o.payload;
     const long long startNs = realtimeNs() + 1000000;
     const auto due = [&](long long k) { return startNs + static_cast<long long>(k * 1e9 / o.rate); };
@@ -369,6 +371,7 @@ void timed(QUdpSocket &socket, const Options &o, Tally &tally, RoundTrips &trips
         if (socket.writeDatagram(payload, o.host, o.port) == payload.size()) {
             trips.sentNs[k] = sentNs;
             trips.lateUs.push_back((sentNs - dueNs) / 1e3);
+            trips.callUs.push_back((realtimeNs() - sentNs) / 1e3);
             if (tally.sent++ == 0)
                 tally.firstSend = Clock::now();
             ++k;
@@ -400,6 +403,8 @@ void printRoundTrips(const RoundTrips &trips)
     std::printf("read_rtt_p99_us: %.1f\n", percentile(trips.readUs, 0.99));
     std::printf("late_p50_us: %.1f\n", percentile(trips.lateUs, 0.5));
     std::printf("late_p99_us: %.1f\n", percentile(trips.lateUs, 0.99));
+    std::printf("send_call_p99_us: %.1f\n", percentile(trips.callUs, 0.99));
+    std::printf("send_call_p999_us: %.1f\n", percentile(trips.callUs, 0.999));
     std::printf("duplicates: %lld\n", trips.duplicates);
     rusage own{};
     getrusage(RUSAGE_SELF, &own);

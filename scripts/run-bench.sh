@@ -57,9 +57,21 @@ window() {
     2> >(grep --line-buffered -v -e 'does not support propagateSizeHints' -e '^_XSERVTransmkdir' >&2)
 }
 
+# The listener's receive thread runs at real-time priority where the system allows it (root,
+# CAP_SYS_NICE, an rtprio limit). The latency is measured once more as most users run the
+# program: with no such right (root without CAP_SYS_NICE, and an rtprio limit of 0).
+if [ "$(id -u)" = 0 ]; then
+  unraised=(setpriv --bounding-set -sys_nice prlimit --rtprio=0)
+else
+  unraised=(prlimit --rtprio=0)
+fi
+
 if [ "${1:-}" = "--mode" ]; then
   "$bin/bench_listener" "$@"
   window "$bin/bench_listener" "$@"
+  if [ "${2:-}" = "latency" ]; then
+    window "${unraised[@]}" "$bin/bench_listener" "$@" --suffix _normal_priority
+  fi
   exit 0
 fi
 
@@ -102,6 +114,7 @@ echo "# the painted window: CPU at paced rates, listener path, echo latency, inp
 window "$bin/bench_listener" --mode cpu
 window "$bin/bench_listener" --mode flood "$@"
 window "$bin/bench_listener" --mode latency "$@"
+window "${unraised[@]}" "$bin/bench_listener" --mode latency --suffix _normal_priority "$@"
 window "$bin/bench_listener" --mode overload "$@"
 window "$bin/bench_listener" --mode loginput "$@"
 window "$bin/bench_tcp" --tab work

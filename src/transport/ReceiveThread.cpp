@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -155,6 +157,27 @@ void drainWake(qintptr d)
     }
 }
 
+// Puts the calling thread before the window's thread, where the system allows it. Sharing a
+// core with the window's thread at normal priority, a datagram that arrives while the
+// window lays out text waits for the end of the window's time slice (4 ms on a typical
+// Linux), and a peer timing the answers sees that. Windows lets any program raise a thread
+// of its own above normal. Linux grants a real-time policy only to a program that may have
+// one (root, CAP_SYS_NICE, or an rtprio limit set for the user); elsewhere the call fails
+// and the thread runs as before. Either way it cannot take the core for long: it takes no
+// more than it may hold for the window's thread, and waits for room once it holds that.
+bool raisePriority()
+{
+#ifdef Q_OS_WIN
+    return ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_HIGHEST) != 0;
+#elif defined(Q_OS_LINUX)
+    sched_param param{};
+    param.sched_priority = ::sched_get_priority_min(SCHED_RR);
+    return ::pthread_setschedparam(::pthread_self(), SCHED_RR, &param) == 0;
+#else
+    return false;
+#endif
+}
+
 } // namespace
 
 ReceiveThread::ReceiveThread(std::vector<qintptr> descriptors, qint64 maxDatagram, int round, qsizetype heldLimit,
@@ -241,6 +264,7 @@ void ReceiveThread::flush(std::vector<TakenDatagram> &batch)
 
 void ReceiveThread::run()
 {
+    raisePriority();
     std::vector<PollFd> fds(m_descriptors.size() + 1);
     for (size_t i = 0; i < m_descriptors.size(); ++i)
         fds[i].fd = native(m_descriptors[i]);
