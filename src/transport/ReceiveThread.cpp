@@ -157,23 +157,23 @@ void drainWake(qintptr d)
     }
 }
 
-// Puts the calling thread before the window's thread, where the system allows it. Sharing a
-// core with the window's thread at normal priority, a datagram that arrives while the
-// window lays out text waits for the end of the window's time slice (4 ms on a typical
-// Linux), and a peer timing the answers sees that. Windows lets any program raise a thread
-// of its own above normal. Linux grants a real-time policy only to a program that may have
-// one (root, CAP_SYS_NICE, or an rtprio limit set for the user); elsewhere the call fails
-// and the thread runs as before. Either way it cannot take the core for long: it takes no
-// more than it may hold for the window's thread, and waits for room once it holds that.
-bool raisePriority()
+// Puts the calling thread before the window's thread (raised), or back beside it, where the
+// system allows it. Sharing a core with the window's thread at normal priority, a datagram
+// that arrives while the window lays out text waits for the end of the window's time slice
+// (4 ms on a typical Linux), and a peer timing the answers sees that. Windows lets any
+// program raise a thread of its own above normal. Linux grants a real-time policy only to a
+// program that may have one (root, CAP_SYS_NICE, or an rtprio limit set for the user);
+// elsewhere the call fails and the thread runs at normal priority.
+bool setRaised(bool raised)
 {
 #ifdef Q_OS_WIN
-    return ::SetThreadPriority(::GetCurrentThread(), THREAD_PRIORITY_HIGHEST) != 0;
+    return ::SetThreadPriority(::GetCurrentThread(), raised ? THREAD_PRIORITY_HIGHEST : THREAD_PRIORITY_NORMAL) != 0;
 #elif defined(Q_OS_LINUX)
     sched_param param{};
-    param.sched_priority = ::sched_get_priority_min(SCHED_RR);
-    return ::pthread_setschedparam(::pthread_self(), SCHED_RR, &param) == 0;
+    param.sched_priority = raised ? ::sched_get_priority_min(SCHED_RR) : 0;
+    return ::pthread_setschedparam(::pthread_self(), raised ? SCHED_RR : SCHED_OTHER, &param) == 0;
 #else
+    Q_UNUSED(raised);
     return false;
 #endif
 }
@@ -264,7 +264,8 @@ void ReceiveThread::flush(std::vector<TakenDatagram> &batch)
 
 void ReceiveThread::run()
 {
-    raisePriority();
+    bool raised = setRaised(true);
+    const bool mayRaise = raised;
     std::vector<PollFd> fds(m_descriptors.size() + 1);
     for (size_t i = 0; i < m_descriptors.size(); ++i)
         fds[i].fd = native(m_descriptors[i]);
@@ -275,6 +276,17 @@ void ReceiveThread::run()
     std::vector<TakenDatagram> batch;
 
     while (!m_stop.load()) {
+        // Raised only while the window's thread keeps up. Once a quarter of what the thread
+        // may hold waits for it (a flood faster than the views take it), going first would
+        // only take more for it to fall further behind, and keep the window stalled while
+        // the flood lasts; back beside the window's thread, the two share the cores until
+        // it has caught up to an eighth.
+        if (mayRaise) {
+            const qsizetype held = m_held.load();
+            const bool behind = held >= (raised ? m_heldLimit / 4 : m_heldLimit / 8);
+            if (behind == raised && setRaised(!behind))
+                raised = !behind;
+        }
         bool forRoom = false;
         if (!mayTake()) {
             std::lock_guard lock(m_mutex);
