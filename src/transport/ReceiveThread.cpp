@@ -276,14 +276,14 @@ void ReceiveThread::run()
     std::vector<TakenDatagram> batch;
 
     while (!m_stop.load()) {
-        // Raised only while the window's thread keeps up. Once a quarter of what the thread
-        // may hold waits for it (a flood faster than the views take it), going first would
-        // only take more for it to fall further behind, and keep the window stalled while
-        // the flood lasts; back beside the window's thread, the two share the cores until
-        // it has caught up to an eighth.
+        // Raised only while the window's thread keeps up. Once half of what the thread may
+        // hold waits for it (a flood faster than the views take it), going first would only
+        // take more for the window's thread to fall further behind, and keep the window
+        // stalled while the flood lasts; back beside it, the two share the cores until it
+        // has caught up to a quarter.
         if (mayRaise) {
             const qsizetype held = m_held.load();
-            const bool behind = held >= (raised ? m_heldLimit / 4 : m_heldLimit / 8);
+            const bool behind = held >= (raised ? m_heldLimit / 2 : m_heldLimit / 4);
             if (behind == raised && setRaised(!behind))
                 raised = !behind;
         }
