@@ -8,6 +8,10 @@
 // wait for the window's thread, which hands them on as the views have room; otherwise the
 // datagrams wait in the sockets, as they would for any receiver, until the window's thread
 // has handed on half of what was kept.
+//
+// Where the system allows it, the thread runs before the window's thread while that one
+// keeps up (see setRaised in the source), so that an answer does not wait out the window's
+// time slice.
 #pragma once
 
 #include <QByteArray>

@@ -112,7 +112,7 @@ void UdpListener::startReceiving()
         m_receiving.push_back(binding.get());
     }
     m_thread = std::make_unique<ReceiveThread>(std::move(descriptors), kBufferSize, kReadBatch, kHeldLimitBytes,
-                                               m_reply, [this] { handOverSoon(); });
+                                               m_reply, [this] { emit taken(); });
 }
 
 void UdpListener::stopReceiving()
@@ -124,12 +124,6 @@ void UdpListener::stopReceiving()
     for (Waiting &waiting : m_waiting)
         waiting.held = false;
     m_thread.reset();
-}
-
-// The receive thread has taken datagrams; runs on that thread.
-void UdpListener::handOverSoon()
-{
-    emit taken();
 }
 
 void UdpListener::takeOver()

@@ -100,7 +100,6 @@ private:
     void startReceiving();
     void stopReceiving();
     void closeAll();
-    void handOverSoon();
     void takeOver();
     void handOver();
 
